@@ -1,0 +1,48 @@
+#pragma once
+// The user-defaults store over QSettings. Values keep their types across a restart
+// (each is kept as JSON text), so nested lists of Booleans read back as Booleans.
+// Absent keys read as 0, false, an empty text or an empty list.
+#include <QString>
+#include <QStringList>
+#include <QVariant>
+#include <QVariantList>
+#include <QVariantMap>
+
+#include <memory>
+#include <mutex>
+
+class QSettings;
+
+namespace platform {
+
+class UserDefaults {
+public:
+    static UserDefaults& standard();
+
+    // Points the store at an INI file of the caller's (tests, the demo program).
+    void useFile(const QString& path);
+
+    QVariant objectForKey(const QString& key) const;  // invalid when absent
+    bool hasKey(const QString& key) const;
+    long long integerForKey(const QString& key) const;
+    bool boolForKey(const QString& key) const;
+    double doubleForKey(const QString& key) const;
+    float floatForKey(const QString& key) const;
+    QString stringForKey(const QString& key) const;
+    QVariantList arrayForKey(const QString& key) const;
+    QStringList allKeys() const;
+
+    void setValue(const QString& key, const QVariant& value);
+    void removeObjectForKey(const QString& key);
+    void synchronize();
+
+    UserDefaults();
+    ~UserDefaults();
+
+private:
+    QSettings& settings() const;
+    mutable std::recursive_mutex mutex_;
+    std::unique_ptr<QSettings> settings_;
+};
+
+}  // namespace platform

@@ -1,0 +1,29 @@
+#!/usr/bin/env bash
+# Installs what is missing, builds, and runs every test: the normal build, a build under
+# AddressSanitizer + UndefinedBehaviorSanitizer, the ThreadSanitizer build of the
+# lock-free buffers, and the bounded fuzz runs.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+scripts/install-deps.sh
+jobs=$(nproc)
+
+build_and_test() {  # dir, extra cmake args...
+  local dir=$1; shift
+  cmake -S . -B "$dir" -G Ninja "$@" >/dev/null
+  cmake --build "$dir" -j "$jobs"
+  (cd "$dir" && ctest --output-on-failure -j "$jobs" --timeout 300 ${CTEST_ARGS:-})
+}
+
+echo "== build and tests"
+build_and_test build -DCMAKE_BUILD_TYPE=RelWithDebInfo
+echo "== AddressSanitizer + UndefinedBehaviorSanitizer"
+ASAN_OPTIONS=detect_leaks=0 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
+  build_and_test build-asan -DCMAKE_BUILD_TYPE=Debug -DPLOVIK_SANITIZE=address
+echo "== ThreadSanitizer"
+CTEST_ARGS="-L tsan" TSAN_OPTIONS=halt_on_error=1 \
+  build_and_test build-tsan -DCMAKE_BUILD_TYPE=Debug -DPLOVIK_SANITIZE=thread -DPLOVIK_BUILD_GUI=OFF
+if [ -x scripts/fuzz.sh ]; then
+  echo "== fuzz"
+  scripts/fuzz.sh
+fi
+echo "all test stages passed"
