@@ -8,7 +8,7 @@
 #include "core/metering/CircularBufferTimeBounds.h"
 #include "core/metering/CircularBufferType.h"
 #include "core/metering/SampleCopy.h"
-#include "platform/audio/convert/AudioTypes.h"
+#include "platform/audio/AudioTypes.h"
 
 #include <algorithm>
 #include <cstdint>
@@ -127,28 +127,28 @@ public:
                   std::int64_t count) {
         for (std::int64_t i = 0; i < channelCount; ++i) {
             T* slots = channelStart(i) + destOffset;
-            if (i >= std::int64_t(bufferList.mNumberBuffers)) {
+            if (i >= std::int64_t(bufferList.numberBuffers)) {
                 sample_copy::fillRing(slots, T(), count);
                 continue;
             }
-            const platform::audio::AudioBuffer& source = bufferList.mBuffers[i];
-            if (source.mData == nullptr) continue;
-            const std::int64_t frames = source.mDataByteSize / bytesPerFrame;
+            const platform::audio::AudioBuffer& source = bufferList.buffers[i];
+            if (source.data == nullptr) continue;
+            const std::int64_t frames = source.dataByteSize / bytesPerFrame;
             if (frames < srcOffset) continue;
-            sample_copy::intoRing(slots, static_cast<const T*>(source.mData) + srcOffset,
+            sample_copy::intoRing(slots, static_cast<const T*>(source.data) + srcOffset,
                                   std::min(frames - srcOffset, count));
         }
     }
 
     void fetchABL(const AudioBufferList& bufferList, std::int64_t srcOffset, std::int64_t destOffset,
                   std::int64_t count) const {
-        for (std::uint32_t i = 0; i < bufferList.mNumberBuffers; ++i) {
-            const platform::audio::AudioBuffer& destination = bufferList.mBuffers[i];
-            if (destination.mData == nullptr) continue;
-            const std::int64_t frames = destination.mDataByteSize / bytesPerFrame;
+        for (std::uint32_t i = 0; i < bufferList.numberBuffers; ++i) {
+            const platform::audio::AudioBuffer& destination = bufferList.buffers[i];
+            if (destination.data == nullptr) continue;
+            const std::int64_t frames = destination.dataByteSize / bytesPerFrame;
             if (frames < destOffset) continue;
             const std::int64_t m = std::min(frames - destOffset, count);
-            T* target = static_cast<T*>(destination.mData) + destOffset;
+            T* target = static_cast<T*>(destination.data) + destOffset;
             if (std::int64_t(i) < channelCount)
                 sample_copy::outOfRing(target, channelStart(i) + srcOffset, m);
             else
@@ -171,12 +171,12 @@ private:
 
     // Zeros count frames from frame `first` of every destination buffer, within its size.
     void zeroDestination(const AudioBufferList& bufferList, std::int64_t first, std::int64_t count) const {
-        for (std::uint32_t i = 0; i < bufferList.mNumberBuffers; ++i) {
-            const platform::audio::AudioBuffer& destination = bufferList.mBuffers[i];
-            if (destination.mData == nullptr) continue;
-            const std::int64_t frames = destination.mDataByteSize / bytesPerFrame;
+        for (std::uint32_t i = 0; i < bufferList.numberBuffers; ++i) {
+            const platform::audio::AudioBuffer& destination = bufferList.buffers[i];
+            if (destination.data == nullptr) continue;
+            const std::int64_t frames = destination.dataByteSize / bytesPerFrame;
             if (frames < first) continue;
-            sample_copy::fill(static_cast<T*>(destination.mData) + first, T(), std::min(frames - first, count));
+            sample_copy::fill(static_cast<T*>(destination.data) + first, T(), std::min(frames - first, count));
         }
     }
 };

@@ -1,6 +1,6 @@
 #pragma once
 // Buffer lists over owned sample vectors, for feeding and reading the rings in tests.
-#include "platform/audio/convert/AudioTypes.h"
+#include "platform/audio/convert/StreamDescription.h"
 
 #include <cstdint>
 #include <numeric>

@@ -102,8 +102,8 @@ TEST(CircularBuffer, MissingChannelsAreClearedOnlyInTheWrittenRange) {
 TEST(CircularBuffer, ShortOrAbsentSourceBuffersAreSkipped) {
     Ring ring(2, 8);
     auto source = ChannelBuffers<float>::filled(2, 4, 5.f);
-    source.buffer(0).mDataByteSize = 2 * sizeof(float);  // only two frames available
-    source.buffer(1).mData = nullptr;
+    source.buffer(0).dataByteSize = 2 * sizeof(float);  // only two frames available
+    source.buffer(1).data = nullptr;
     ASSERT_EQ(ring.store(source.list(), 0, 4), CircularBufferError::noError);
     EXPECT_EQ(ringChannel(ring, 0), (std::vector<float>{5, 5, 0, 0, 0, 0, 0, 0}));
     EXPECT_EQ(ringChannel(ring, 1), std::vector<float>(8, 0.f));
@@ -148,7 +148,7 @@ TEST(CircularBuffer, ExtraDestinationBuffersGetZerosAndShortOnesAreClipped) {
     Ring ring(1, 8);
     ASSERT_EQ(storeFrames(ring, 0, 4), CircularBufferError::noError);
     auto destination = ChannelBuffers<float>::filled(3, 4, -1.f);
-    destination.buffer(1).mDataByteSize = 2 * sizeof(float);
+    destination.buffer(1).dataByteSize = 2 * sizeof(float);
     ASSERT_EQ(ring.fetch(destination.list(), 0, 4), CircularBufferError::noError);
     EXPECT_EQ(destination.channel(0), (std::vector<float>{0, 1, 2, 3}));
     EXPECT_EQ(destination.channel(1), (std::vector<float>{0, 0, -1, -1}));

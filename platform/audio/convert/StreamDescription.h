@@ -1,29 +1,13 @@
 #pragma once
-// The audio data vocabulary shared by the capture layer, the ring buffers and the
-// sample-format converter: buffer lists, stream formats and packet descriptions.
-// Plain structs with no ownership, so they can be filled on a real-time thread.
+// Stream formats and packet descriptions of the sample-format converter, and an owner
+// for buffer-list arrays (the buffer list itself is the audio layer's view type).
+#include "platform/audio/AudioTypes.h"
+
 #include <cstddef>
 #include <cstdint>
 #include <vector>
 
 namespace platform::audio {
-
-using OSStatus = std::int32_t;
-constexpr OSStatus kNoErr = 0;
-
-// One buffer of a buffer list: mNumberChannels interleaved channels of mDataByteSize
-// bytes at mData (which may be absent).
-struct AudioBuffer {
-    std::uint32_t mNumberChannels = 1;
-    std::uint32_t mDataByteSize = 0;
-    void* mData = nullptr;
-};
-
-// A view of mNumberBuffers buffers; the array itself belongs to whoever made the list.
-struct AudioBufferList {
-    std::uint32_t mNumberBuffers = 0;
-    AudioBuffer* mBuffers = nullptr;
-};
 
 // Owns the buffer array of a list (and optionally the sample storage), for tests and
 // for setting up lists ahead of a real-time thread.
