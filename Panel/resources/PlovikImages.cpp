@@ -1,0 +1,52 @@
+#include "Panel/resources/PlovikImages.h"
+
+#include <QFile>
+#include <QPainter>
+#include <QSvgRenderer>
+
+// The resources live in a static library: register them before the first look-up, or
+// the linker's dropped initialiser leaves ":/images" empty.
+static void registerPlovikImages()
+{
+    static const bool registered = [] {
+        Q_INIT_RESOURCE(images);
+        return true;
+    }();
+    (void)registered;
+}
+
+QString plovikImagePath(const QString& name)
+{
+    return QStringLiteral(":/images/%1.svg").arg(name);
+}
+
+bool hasPlovikImage(const QString& name)
+{
+    registerPlovikImages();
+    return QFile::exists(plovikImagePath(name));
+}
+
+bool paintPlovikImage(QPainter& painter, const QString& name, const QRectF& target)
+{
+    registerPlovikImages();
+    QSvgRenderer renderer(plovikImagePath(name));
+    if (!renderer.isValid())
+        return false;
+    renderer.setAspectRatioMode(Qt::IgnoreAspectRatio);
+    renderer.render(&painter, target);
+    return true;
+}
+
+QPixmap plovikImage(const QString& name, QSize size, qreal devicePixelRatio)
+{
+    if (!hasPlovikImage(name) || size.isEmpty())
+        return {};
+    QPixmap pixmap(size * devicePixelRatio);
+    pixmap.setDevicePixelRatio(devicePixelRatio);
+    pixmap.fill(Qt::transparent);
+    QPainter painter(&pixmap);
+    painter.setRenderHint(QPainter::Antialiasing);
+    if (!paintPlovikImage(painter, name, QRectF(QPointF(0, 0), QSizeF(size))))
+        return {};
+    return pixmap;
+}
