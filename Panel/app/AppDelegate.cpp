@@ -1,0 +1,83 @@
+#include "Panel/app/AppDelegate.h"
+
+#include "Panel/app/MainMenu.h"
+#include "Panel/translations/Translations.h"
+#include "core/state/QAVShareHelper.h"
+#include "platform/audio/AudioDevice.h"
+#include "platform/foundation/NotificationCenter.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QMainWindow>
+#include <QMenu>
+#include <QMenuBar>
+#include <QWidget>
+
+AppDelegate::AppDelegate(const shell::ShellServices& services, QObject* parent)
+    : QObject(parent), sanpleMenu(new QMenu), services_(services), ownedSampleMenu_(sanpleMenu) {}
+
+AppDelegate::~AppDelegate() = default;
+
+void AppDelegate::applicationDidFinishLaunching() {
+    // A plugged-in interface is attached and bound inside this call, before the menu
+    // exists; the binding's delayed step enables the menu 2 s later.
+    if (services_.startUsbMonitor) services_.startUsbMonitor();
+    addSettingsMenu();
+    shell::setMainMenuItemsEnabled(false);
+    if (services_.postLauncherNotice) services_.postLauncherNotice();
+}
+
+void AppDelegate::addSettingsMenu() {
+    QMenuBar* bar = shell::mainMenu();
+    auto* settings = new QMenu(translations::localized("设置"), bar);
+    sanpleMenu->setTitle(translations::localized("采样率"));
+    settings->addMenu(sanpleMenu);
+    for (const char* title : kSampleRateTitles) {
+        QAction* item = sanpleMenu->addAction(QString::fromUtf8(title));
+        connect(item, &QAction::triggered, this, [this, item] { clickOutline(item); });
+    }
+    if (bar) bar->addMenu(settings);
+}
+
+void AppDelegate::clickOutline(QAction* sender) {
+    auto& shared = QAVShareHelper::shared();
+    const auto device = shared.hardwareDevice;
+    if (!device || !sender) return;
+    shared.sampleRate = sender->text();
+    platform::NotificationCenter::defaultCenter().post(QStringLiteral("changeSampeRate"));
+    const double rate = rateOfTitle(sender->text());
+    const auto current = device->nominalSampleRate();
+    if (current && *current == rate) return;
+    device->setNominalSampleRate(rate);
+    shell::setItemTicked(sender, true);
+    // Choosing the item that is already ticked must keep its tick.
+    if (lastItem && lastItem != sender) shell::setItemTicked(lastItem, false);
+    lastItem = sender;
+}
+
+void AppDelegate::openDocument() {
+    if (services_.importPreset) services_.importPreset();
+}
+
+void AppDelegate::saveDocument() {
+    if (services_.exportPreset) services_.exportPreset();
+}
+
+bool AppDelegate::applicationShouldHandleReopen(bool hasVisibleWindows) {
+    if (!hasVisibleWindows) {
+        for (QWidget* widget : QApplication::topLevelWidgets()) {
+            auto* window = qobject_cast<QMainWindow*>(widget);
+            if (!window) continue;
+            window->setWindowState((window->windowState() & ~Qt::WindowMinimized) | Qt::WindowActive);
+            window->show();
+            window->raise();
+            window->activateWindow();
+        }
+    }
+    return true;
+}
+
+double AppDelegate::rateOfTitle(const QString& title) {
+    QString digits = title;
+    return digits.remove(QStringLiteral("Hz")).toDouble();
+}

@@ -1,0 +1,216 @@
+#include "Panel/app/ViewController.h"
+
+#include "BuildSettings.h"
+#include "Panel/UI/QAVUnconnectedView.h"
+#include "Panel/utiles/XQLabel.h"
+#include "Panel/app/AppDelegate.h"
+#include "Panel/app/MainMenu.h"
+#include "core/state/QAVShareHelper.h"
+#include "platform/foundation/Log.h"
+#include "platform/foundation/MainQueue.h"
+#include "platform/foundation/NotificationCenter.h"
+#include "platform/foundation/UserDefaults.h"
+
+#include <QAction>
+#include <QDateTime>
+#include <QGridLayout>
+#include <QLayout>
+#include <QMenu>
+#include <QMouseEvent>
+#include <QPalette>
+#include <QPointer>
+#include <QScreen>
+
+namespace {
+
+double secondsSince1970() { return static_cast<double>(QDateTime::currentMSecsSinceEpoch()) / 1000.0; }
+
+QString fourHexDigits(std::uint32_t value) {
+    return QStringLiteral("%1").arg(value, 4, 16, QLatin1Char('0')).toUpper();
+}
+
+}  // namespace
+
+ViewController::ViewController(const shell::ShellServices& services, QWidget* parent)
+    : QWidget(parent),
+      deviceWrapper(services.makeDeviceWrapper ? services.makeDeviceWrapper() : nullptr),
+      uncontectView(new QAVUnconnectedView(this)),
+      services_(services),
+      layout_(new QGridLayout(this)) {
+    layout_->setContentsMargins(0, 0, 0, 0);
+    layout_->setSpacing(0);
+    setFixedSize(kContentWidth, kContentHeight);
+}
+
+ViewController::~ViewController() { platform::NotificationCenter::defaultCenter().removeObserversOf(this); }
+
+void ViewController::viewDidLoad() {
+    setAutoFillBackground(true);
+    QPalette palette = this->palette();
+    palette.setColor(QPalette::Window, Qt::black);
+    setPalette(palette);
+
+    pinToEdges(uncontectView);
+    centreWindow();
+
+    auto& center = platform::NotificationCenter::defaultCenter();
+    auto fromOurWrapper = [this](const platform::Notification& n) {
+        return deviceWrapper && platform::audio::AudioSystem::senderOf(n.object) == deviceWrapper.get();
+    };
+    center.addObserver(
+        QString::fromUtf8(platform::audio::kDefaultOutputChangedNotification),
+        [this, fromOurWrapper](const platform::Notification& n) {
+            if (fromOurWrapper(n)) onDefaultOutputChanged();
+        },
+        this);
+    center.addObserver(
+        QStringLiteral("rawDeviceAdded"), [this](const platform::Notification& n) { addDeviceFunc(n); }, this);
+    center.addObserver(
+        QStringLiteral("rawDeviceRemoved"), [this](const platform::Notification&) { removeDeviceFunc(); }, this);
+    center.addObserver(
+        QString::fromUtf8(platform::audio::kDeviceListChangedNotification),
+        [this, fromOurWrapper](const platform::Notification& n) {
+            if (fromOurWrapper(n)) onDeviceListChanged(n);
+        },
+        this);
+
+    platform::UserDefaults::standard().setValue(QStringLiteral("startup"), true);
+    if (services_.registerLoginItem) services_.registerLoginItem();
+    if (services_.setupBugReport) services_.setupBugReport();
+}
+
+void ViewController::viewWillAppear() {
+    QWidget* frame = window();
+    if (frame == this) return;
+    // The window follows its content's fixed size and cannot be resized.
+    if (QLayout* frameLayout = frame->layout()) frameLayout->setSizeConstraint(QLayout::SetFixedSize);
+    frame->setFixedSize(frame->sizeHint());
+}
+
+void ViewController::addDeviceFunc(const platform::Notification& notification) {
+    setPanelText(kInitializingText);
+    QAVShareHelper::shared().setTimestamp(secondsSince1970());
+    if (hardwareDevice) return;
+
+    const QVariant uidValue = notification.userInfo.value(QStringLiteral("uid"));
+    if (uidValue.typeId() != QMetaType::QString) return;
+    const QString uid = uidValue.toString();
+    if (uid.isEmpty() || !deviceWrapper) return;
+
+    alldevice = deviceWrapper->devices();
+    for (const auto& device : *alldevice) {
+        if (!device || device->transportType() != platform::audio::TransportType::usb) continue;
+        if (device->uid() == uid) {
+            hardwareDevice = device;
+            bindDevice(device);
+        }
+    }
+}
+
+void ViewController::onDeviceListChanged(const platform::Notification& notification) {
+    if (!notification.userInfo.contains(QString::fromUtf8(platform::audio::kAddedDevicesKey))) return;
+    const platform::audio::DeviceList added = platform::audio::AudioSystem::addedDevicesOf(notification.userInfo);
+    if (added.isEmpty() || hardwareDevice) return;
+    for (const auto& device : added) {
+        if (!device || device->transportType() != platform::audio::TransportType::usb) continue;
+        const QString modelUid = device->modelUid().value_or(QString());
+        platform::log::printLine(QStringLiteral("item.modelUID==") + modelUid);
+        if (modelUidMatchesInterface(modelUid)) {
+            hardwareDevice = device;
+            bindDevice(device);
+        }
+    }
+}
+
+bool ViewController::modelUidMatchesInterface(const QString& modelUid) {
+    const QStringList parts = modelUid.split(QLatin1Char(':'));
+    return parts.size() == 3 && parts[1] == fourHexDigits(build::usbVendorId) &&
+           parts[2] == fourHexDigits(build::usbProductId);
+}
+
+void ViewController::onDefaultOutputChanged() {
+    if (hardwareDevice && hardwareDevice->isDefaultOutputDevice() && audio && services_.setAudioDevice) {
+        services_.setAudioDevice(audio, hardwareDevice, false);
+    }
+}
+
+void ViewController::bindDevice(const shell::DevicePtr& device) {
+    auto& shared = QAVShareHelper::shared();
+    if (audio) {
+        if (services_.setAudioDevice) services_.setAudioDevice(audio, device, false);
+    } else {
+        audio = services_.makeAudioHelper ? services_.makeAudioHelper(hardwareDevice) : nullptr;
+        shared.audio = audio;
+        createMainViewIfNeeded();
+    }
+    uncontectView->hide();
+    if (qavMainContaiView) qavMainContaiView->show();
+    platform::NotificationCenter::defaultCenter().post(QStringLiteral("initFinish"));
+
+    if (AppDelegate* delegate = shell::applicationDelegate()) {
+        QPointer<AppDelegate> guard(delegate);
+        platform::runOnMainAfter(
+            kMenuDelaySeconds,
+            [this, guard] {
+                if (guard) markSampleRateAndEnableMenu(guard);
+            },
+            this);
+    }
+}
+
+void ViewController::createMainViewIfNeeded() {
+    if (qavMainContaiView || !services_.makeMainView) return;
+    qavMainContaiView = services_.makeMainView(this);
+    if (qavMainContaiView) pinToEdges(qavMainContaiView);
+}
+
+void ViewController::markSampleRateAndEnableMenu(AppDelegate* delegate) {
+    // A detach inside the delay leaves the menu as the detach set it.
+    if (!hardwareDevice) return;
+    const auto& device = QAVShareHelper::shared().hardwareDevice;
+    const auto rate = device ? device->nominalSampleRate() : std::nullopt;
+    if (rate) {
+        for (QAction* item : delegate->sanpleMenu->actions()) {
+            if (AppDelegate::rateOfTitle(item->text()) != *rate) continue;
+            if (delegate->lastItem && delegate->lastItem != item) shell::setItemTicked(delegate->lastItem, false);
+            shell::setItemTicked(item, true);
+            delegate->lastItem = item;
+        }
+    }
+    shell::setMainMenuItemsEnabled(true);
+}
+
+void ViewController::removeDeviceFunc() {
+    uncontectView->show();
+    if (qavMainContaiView) qavMainContaiView->hide();
+    setPanelText(kNotConnectedText);
+    shell::setMainMenuItemsEnabled(false);
+    auto& shared = QAVShareHelper::shared();
+    shared.setTimestamp(secondsSince1970());
+    shared.isInit = false;
+    hardwareDevice.reset();
+    if (services_.stopMeterEngines) services_.stopMeterEngines();
+}
+
+QString ViewController::panelText() const { return uncontectView->label()->text(); }
+
+void ViewController::setPanelText(const QString& text) { uncontectView->label()->setText(text); }
+
+void ViewController::pinToEdges(QWidget* child) { layout_->addWidget(child, 0, 0); }
+
+void ViewController::centreWindow() {
+    QWidget* frame = window();
+    if (frame == this) return;
+    QScreen* screen = frame->screen();
+    if (!screen) return;
+    QRect box(QPoint(), frame->sizeHint());
+    box.moveCenter(screen->availableGeometry().center());
+    frame->move(box.topLeft());
+}
+
+void ViewController::mousePressEvent(QMouseEvent* event) { event->accept(); }
+
+void ViewController::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+    viewWillAppear();
+}

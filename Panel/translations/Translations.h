@@ -1,0 +1,24 @@
+#pragma once
+// Localized texts of the window. Every lookup uses the context "Plovik" with the
+// Chinese text as the key; without a translation the key itself is shown.
+#include <QLocale>
+#include <QString>
+
+class QCoreApplication;
+
+namespace translations {
+
+inline constexpr char kContext[] = "Plovik";
+
+// The text for a key: QCoreApplication::translate("Plovik", key).
+QString localized(const char* key);
+
+// True when the locale's texts are the keys themselves (Chinese).
+bool showsKeysFor(const QLocale& locale);
+
+// Installs the translator that fits the locale on the application (none for Chinese,
+// English for every other language). Returns false when none was installed.
+// Calling it again replaces the translator it installed before.
+bool install(QCoreApplication& app, const QLocale& locale = QLocale::system());
+
+}  // namespace translations

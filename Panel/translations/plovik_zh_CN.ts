@@ -1,0 +1,51 @@
+<?xml version="1.0" encoding="utf-8"?>
+<!DOCTYPE TS>
+<TS version="2.1" language="zh_CN" sourcelanguage="zh_CN">
+<context>
+    <name>Plovik</name>
+    <message>
+        <source>设置</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>采样率</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>硬件输入</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>硬件输出</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>软件播放</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>混音录制</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>固件</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>序列号</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>警告</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>导入的文件设备与当前设备型号不符！</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>确定</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+</TS>
