@@ -1,0 +1,70 @@
+#include "platform/session/LoginItem.h"
+
+#include "platform/session/DesktopEntry.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QSaveFile>
+
+namespace platform::session {
+namespace {
+
+QString entryText(const QString& identifier, const QString& programPath) {
+    QString name = QFileInfo(programPath).fileName();
+    name.replace(QLatin1Char('\n'), QLatin1Char(' '));
+    return QStringLiteral("[Desktop Entry]\n"
+                          "Type=Application\n"
+                          "Name=%1\n"
+                          "Comment=Starts the control panel at login\n"
+                          "Exec=%2\n"
+                          "Terminal=false\n"
+                          "NoDisplay=true\n"
+                          "X-GNOME-Autostart-enabled=true\n"
+                          "X-Plovik-Identifier=%3\n")
+        .arg(name.isEmpty() ? identifier : name, quoteExecArgument(programPath), identifier);
+}
+
+}  // namespace
+
+QString autostartDirectory() { return configHome() + QStringLiteral("/autostart"); }
+
+QString loginItemPath(const QString& identifier) {
+    return autostartDirectory() + QLatin1Char('/') + identifier + QStringLiteral(".desktop");
+}
+
+bool registerLoginItem(const QString& identifier, const QString& programPath, QString* error) {
+    if (!QDir().mkpath(autostartDirectory())) {
+        if (error) *error = QStringLiteral("Cannot create the folder %1").arg(autostartDirectory());
+        return false;
+    }
+    QSaveFile file(loginItemPath(identifier));
+    if (!file.open(QIODevice::WriteOnly) ||
+        file.write(entryText(identifier, QFileInfo(programPath).absoluteFilePath()).toUtf8()) < 0 ||
+        !file.commit()) {
+        if (error) {
+            *error = QStringLiteral("Cannot write the login item %1: %2")
+                         .arg(loginItemPath(identifier), file.errorString());
+        }
+        return false;
+    }
+    return true;
+}
+
+bool unregisterLoginItem(const QString& identifier, QString* error) {
+    QFile file(loginItemPath(identifier));
+    if (!file.exists()) {
+        if (error) *error = QStringLiteral("The login item %1 is not registered").arg(identifier);
+        return false;
+    }
+    if (!file.remove()) {
+        if (error) {
+            *error = QStringLiteral("Cannot remove the login item %1: %2")
+                         .arg(file.fileName(), file.errorString());
+        }
+        return false;
+    }
+    return true;
+}
+
+}  // namespace platform::session
