@@ -93,8 +93,10 @@ void QAVExportFileHelper::encryptAndWrite(const QByteArray& plaintext, const QUr
     const QString path = localPath(url);
     if (path.isEmpty()) return fail(QStringLiteral("only local files can be written"));
     // Written beside the target and renamed over it, so a failed save keeps the old file.
+    // Unbuffered, so a short write (a full disk, a size limit) shows in write()'s count
+    // instead of being lost in the buffered flush.
     QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly)) return fail(file.errorString());
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered)) return fail(file.errorString());
     if (file.write(sealed.box) != sealed.box.size()) {
         const QString error = file.errorString();
         file.cancelWriting();
