@@ -1,0 +1,268 @@
+#include "core/audio/QAVAudioHelper.h"
+
+#include "core/state/QAVShareHelper.h"
+#include "core/usb/HexPercentageConverter.h"
+#include "core/usb/UsbRequests.h"
+#include "platform/foundation/Log.h"
+#include "platform/foundation/MainQueue.h"
+#include "platform/foundation/NotificationCenter.h"
+#include "platform/foundation/UserDefaults.h"
+
+#include <QDateTime>
+
+#include <algorithm>
+#include <cmath>
+#include <mutex>
+#include <set>
+#include <string>
+
+using namespace platform::audio;
+
+namespace {
+
+// The wire matrix has 12 sources and 12 buses; anything beyond comes only from a
+// damaged map and is never sent.
+constexpr int kMatrixSize = 12;
+constexpr std::uint8_t kCrosspointOn = 0x80;
+constexpr std::uint8_t kCrosspointOff = 0xFF;
+constexpr double kRateGuardSeconds = 3.0;
+
+// The listeners get the helper as an untyped pointer from the sound system; only a
+// helper that is alive is acted on.
+std::mutex liveMutex;
+std::set<const void*>& liveHelpers() {
+    static std::set<const void*> helpers;
+    return helpers;
+}
+
+bool isLive(const void* helper) {
+    std::lock_guard lock(liveMutex);
+    return liveHelpers().count(helper) != 0;
+}
+
+std::string pointerText(const void* pointer) {
+    return platform::log::format("0x%016llx", static_cast<unsigned long long>(reinterpret_cast<std::uintptr_t>(pointer)));
+}
+
+std::string optionalPointerText(const void* pointer) {
+    return pointer ? "Optional(" + pointerText(pointer) + ")" : std::string("nil");
+}
+
+bool isMatrixCell(int rowIndex, int columnIndex) {
+    return rowIndex >= 0 && rowIndex < kMatrixSize && columnIndex >= 0 && columnIndex < kMatrixSize;
+}
+
+void sendCrosspoint(int rowIndex, int columnIndex, std::uint8_t level) {
+    if (!isMatrixCell(rowIndex, columnIndex)) return;
+    setMatrixVolume(static_cast<std::uint16_t>(QAVAudioHelper::channelOfRow(rowIndex)),
+                    static_cast<std::uint16_t>(columnIndex), level);
+}
+
+int storedPercent(int rowIndex, int columnIndex) {
+    const float percent = platform::UserDefaults::standard().floatForKey(
+        QAVAudioHelper::volumeKey(rowIndex + 1, columnIndex + 1));
+    if (!std::isfinite(percent) || std::fabs(percent) > 1000.0f) return 0;  // off either way
+    return static_cast<int>(std::trunc(percent));
+}
+
+}  // namespace
+
+QAVAudioHelper::QAVAudioHelper(std::shared_ptr<AudioDevice> device)
+    : sampleCallBack(&QAVAudioHelper::sampleRateListener), volumeCallBack(&QAVAudioHelper::volumeListener) {
+    {
+        std::lock_guard lock(liveMutex);
+        liveHelpers().insert(this);
+    }
+    QAVShareHelper& shared = QAVShareHelper::shared();
+    shared.hardwareDevice = device;
+    const float volume = device ? device->volumeScalar(Scope::output, 0).value_or(0.0f) : 0.0f;
+    shared.scalar.store(roundedToHundredths(volume));
+    propAddress = {Selector::nominalSampleRate, Scope::global, 0};
+    volemAddress = {Selector::virtualMainVolume, Scope::output, 0};
+    firstDevice_ = device;
+    if (device) {
+        device->addPropertyListener(propAddress, sampleCallBack, this);
+        device->addPropertyListener(volemAddress, volumeCallBack, this);
+    }
+    platform::NotificationCenter::defaultCenter().addObserver(
+        QStringLiteral("rawDeviceRemoved"), [this](const platform::Notification&) { removeDeviceFunc(); }, this);
+    platform::log::printLine("The  address of the class is ===: " + pointerText(this));
+    setDevice(std::move(device), true);
+}
+
+QAVAudioHelper::~QAVAudioHelper() {
+    {
+        std::lock_guard lock(liveMutex);
+        liveHelpers().erase(this);
+    }
+    platform::NotificationCenter::defaultCenter().removeObserversOf(this);
+    // The program keeps its helper for good; one that goes away (tests) must not be
+    // called back on its first device any more.
+    if (auto device = firstDevice_.lock()) {
+        device->removePropertyListener(propAddress, sampleCallBack, this);
+        device->removePropertyListener(volemAddress, volumeCallBack, this);
+    }
+    for (const auto& engine : inputUnits) {
+        engine->setLevel(0);
+        if (engine->engine) engine->engine->stop();
+    }
+}
+
+QString QAVAudioHelper::volumeKey(int row, int column) {
+    return QStringLiteral("volume") + QString::number(row) + QString::number(column);
+}
+
+int QAVAudioHelper::channelOfRow(int rowIndex) { return rowIndex < 4 ? rowIndex + 8 : rowIndex - 4; }
+
+float QAVAudioHelper::roundedToHundredths(float value) {
+    if (!std::isfinite(value)) return 0.0f;
+    return std::round(value * 100.0f) / 100.0f;  // std::round is half away from zero
+}
+
+void QAVAudioHelper::setDevice(std::shared_ptr<AudioDevice> device, bool restore) {
+    hardwareDevice = std::move(device);
+    QAVShareHelper::shared().hardwareDevice = hardwareDevice;
+    if (hardwareDevice) {
+        if (const auto rate = hardwareDevice->nominalSampleRate()) {
+            QAVShareHelper::shared().sampleRate = QString::number(static_cast<long long>(*rate)) + QStringLiteral("Hz");
+            platform::NotificationCenter::defaultCenter().post(QStringLiteral("changeSampeRate"));
+        }
+    }
+    buildUnit(restore);
+}
+
+void QAVAudioHelper::applySampleRateChange() { setDevice(hardwareDevice, false); }
+
+void QAVAudioHelper::removeDeviceFunc() {
+    // Passes no client data, so the registrations (made with this helper) stay: the
+    // listeners keep watching the first device for the life of the process.
+    if (!hardwareDevice) return;
+    hardwareDevice->removePropertyListener(propAddress, sampleCallBack, nullptr);
+    hardwareDevice->removePropertyListener(volemAddress, volumeCallBack, nullptr);
+}
+
+bool QAVAudioHelper::buildUnit(bool restore) {
+    QAVShareHelper& shared = QAVShareHelper::shared();
+    const QVariantList storedMap = shared.channelMapArray();
+
+    for (const auto& engine : inputUnits) {
+        engine->setLevel(0);
+        if (engine->engine) engine->engine->stop();
+    }
+    const std::vector<std::shared_ptr<Output>> old = std::move(outputUnits);
+    inputUnits.clear();
+    outputUnits.clear();
+    if (shared.inputUnits) shared.inputUnits->clear();
+
+    const int n = hardwareDevice ? static_cast<int>(hardwareDevice->channelCount(Scope::input)) : 0;
+    for (int i = 0; i < n; ++i) inputUnits.push_back(std::make_shared<Engine>(hardwareDevice, i));
+    for (int i = 0; i < n; ++i) outputUnits.push_back(std::make_shared<Output>());
+    startEngines();
+
+    for (int c = 0; c < n; ++c) {
+        Output& record = *outputUnits[c];
+        if (!old.empty() && c < static_cast<int>(old.size()) && old[c]) carryOver(*old[c], record, c);
+        if (restore && !storedMap.isEmpty() && c < storedMap.size()) restoreFromMap(storedMap[c], record);
+    }
+
+    shared.inputUnits = inputUnits;
+    shared.outputUnits = outputUnits;
+    shared.isInit.store(true);
+    return true;
+}
+
+void QAVAudioHelper::startEngines() {
+    for (std::size_t i = 0; i < inputUnits.size(); ++i) {
+        InputEngine* engine = inputUnits[i]->engine.get();
+        std::string message = "no input engine";
+        // A meter that cannot start stays in the list at level 0: the panels expect
+        // one engine per channel.
+        if (engine && engine->prepare() && engine->start(&message)) continue;
+        platform::log::systemLog(platform::log::format("meter engine %zu did not start: %s", i, message.c_str()));
+    }
+}
+
+void QAVAudioHelper::carryOver(const Output& old, Output& record, int column) {
+    if (old.isStart) {
+        record.isStart = true;
+        record.enableArray = old.enableArray;
+    }
+    for (std::size_t i = 0; i < record.enableArray.size(); ++i) {
+        if (!record.enableArray[i]) continue;
+        const int row = static_cast<int>(i);
+        sendCrosspoint(row, column, HexPercentageConverter::percentToLevelCode(storedPercent(row, column)));
+    }
+}
+
+void QAVAudioHelper::restoreFromMap(const QVariant& stored, Output& record) {
+    // Maps come from the settings file and from presets: anything but a list leaves the
+    // record as built; entries that are not Booleans count as false; a short list is
+    // padded with false so that every source row has a flag.
+    if (stored.metaType() != QMetaType::fromType<QVariantList>()) return;
+    const QVariantList flags = stored.toList();
+    std::vector<bool> enabled;
+    bool any = false;
+    for (const QVariant& flag : flags) {
+        const bool on = flag.metaType() == QMetaType::fromType<bool>() && flag.toBool();
+        enabled.push_back(on);
+        any = any || on;
+    }
+    if (!any) return;
+    if (enabled.size() < static_cast<std::size_t>(Output::kSourceRows)) enabled.resize(Output::kSourceRows, false);
+    record.isStart = true;
+    record.enableArray = std::move(enabled);
+}
+
+void QAVAudioHelper::setStartAndStop(int row, int col, int state) {
+    platform::log::printLine(platform::log::format("setStartAndStop  row ==%d col ===%d state ===%d", row, col, state));
+    const bool on = state == 1;
+    sendCrosspoint(row, col, on ? kCrosspointOn : kCrosspointOff);
+    if (col >= 0 && col < static_cast<int>(outputUnits.size()) && outputUnits[col]) {
+        Output& record = *outputUnits[col];
+        if (row >= 0 && row < static_cast<int>(record.enableArray.size())) {
+            if (record.isStart) {
+                record.enableArray[row] = on;
+            } else if (on) {
+                record.isStart = true;
+                record.enableArray[row] = true;
+            }
+        }
+    }
+    storeChannelMap();
+}
+
+void QAVAudioHelper::storeChannelMap() const {
+    QVariantList map;
+    for (const auto& record : outputUnits) {
+        QVariantList flags;
+        if (record) {
+            for (bool flag : record->enableArray) flags.append(flag);
+        }
+        map.append(QVariant(flags));
+    }
+    QAVShareHelper::shared().setChannelMapArray(map);
+}
+
+Status QAVAudioHelper::sampleRateListener(AudioDevice*, const PropertyAddress*, std::uint32_t, void* clientData) {
+    platform::log::printLine("执行了sampleCallBack");
+    platform::log::printLine("The  address of the class is ---: " + optionalPointerText(clientData));
+    const QAVShareHelper& shared = QAVShareHelper::shared();
+    const double now = static_cast<double>(QDateTime::currentMSecsSinceEpoch()) / 1000.0;
+    // No attach or detach recorded yet counts as long ago: a device bound from the
+    // device list still follows its rate.
+    const std::optional<double> since = shared.timestamp();
+    const bool outsideGuard = !since || now - *since > kRateGuardSeconds;
+    if (!outsideGuard || !clientData || !shared.isInit.load() || !isLive(clientData)) return kNoError;
+    platform::log::printLine("执行了changeSampleRate");
+    platform::log::printLine("The  address of the class is ++: " + optionalPointerText(clientData));
+    platform::runOnMain([clientData] {
+        if (isLive(clientData)) static_cast<QAVAudioHelper*>(clientData)->applySampleRateChange();
+    });
+    return kNoError;
+}
+
+Status QAVAudioHelper::volumeListener(AudioDevice* object, const PropertyAddress*, std::uint32_t, void*) {
+    const float volume = object ? object->volumeScalar(Scope::output, 0).value_or(0.0f) : 0.0f;
+    QAVShareHelper::shared().scalar.store(roundedToHundredths(volume));
+    return kNoError;
+}

@@ -1,0 +1,233 @@
+#include "platform/sim/SimulatedAudioDevice.h"
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+
+using namespace platform::audio;
+
+namespace platform::sim {
+namespace {
+
+// Wire channels of the sources: playback 1-8 are 0-7, mic 1 and 2 are 8 and 9,
+// OTG in 3 and 4 are 10 and 11. Buses 0-3 are headphone L/R and OTG out L/R, 4-11
+// mixer 1-8.
+constexpr int kSources = 12;
+constexpr int kBuses = 12;
+constexpr int kMic1 = 8;
+constexpr int kMic2 = 9;
+constexpr int kOtgIn3 = 10;
+constexpr int kOtgIn4 = 11;
+
+constexpr float kMicAmplitude = 0.001f;     // -60 dBFS before the preamp
+constexpr float kOtgInAmplitude = 0.05f;
+constexpr float kPlaybackAmplitude = 0.02f;
+
+float toneFrequency(int source) {
+    if (source < 8) return 220.0f + 55.0f * static_cast<float>(source);
+    return 440.0f + 110.0f * static_cast<float>(source - kMic1);
+}
+
+QString hex4(std::uint16_t value) { return QString::asprintf("%04X", value); }
+
+}  // namespace
+
+SimulatedAudioDevice::SimulatedAudioDevice(SimulatedInterface& hardware, ObjectId id,
+                                           std::weak_ptr<CaptureSource> source, Pacing pacing)
+    : hardware_(hardware), id_(id), pacing_(pacing), listeners_(this), source_(std::move(source)) {
+    capture_ = std::make_shared<CaptureFanout>([this] { startRendering(); }, [this] { stopRendering(); });
+    for (auto& channel : block_) channel.assign(kBufferFrameSize, 0.0f);
+    for (auto& channel : sources_) channel.assign(kBufferFrameSize, 0.0f);
+    for (auto& channel : buses_) channel.assign(kBufferFrameSize, 0.0f);
+    for (std::uint32_t k = 0; k < kInputChannels; ++k) blockPointers_[k] = block_[k].data();
+}
+
+SimulatedAudioDevice::~SimulatedAudioDevice() { stopRendering(); }
+
+QString SimulatedAudioDevice::name() const { return QString::fromStdString(hardware_.identity().productName); }
+
+std::optional<QString> SimulatedAudioDevice::uid() const {
+    const auto& identity = hardware_.identity();
+    QString serial;
+    for (std::uint8_t byte : identity.serial) serial += QString::asprintf("%02X", byte);
+    return QStringLiteral("SimUSB:%1:%2:%3").arg(hex4(identity.vendorId), hex4(identity.productId), serial);
+}
+
+std::optional<QString> SimulatedAudioDevice::modelUid() const {
+    const auto& identity = hardware_.identity();
+    return QStringLiteral("%1:%2:%3").arg(name(), hex4(identity.vendorId), hex4(identity.productId));
+}
+
+TransportType SimulatedAudioDevice::transportType() const { return TransportType::usb; }
+
+std::optional<double> SimulatedAudioDevice::nominalSampleRate() const {
+    if (gone_.load()) return std::nullopt;
+    return rate_.load();
+}
+
+Status SimulatedAudioDevice::setNominalSampleRate(double rate) {
+    if (gone_.load()) return kErrorBadObject;
+    if (std::find(kRates.begin(), kRates.end(), rate) == kRates.end()) return kErrorInvalidArgument;
+    if (rate_.exchange(rate) != rate) {
+        restart_.store(true);  // the capture reopens at the new rate
+        listeners_.fire({Selector::nominalSampleRate, Scope::global, 0});
+    }
+    return kNoError;
+}
+
+std::optional<std::uint32_t> SimulatedAudioDevice::bufferFrameSize(Scope) const { return kBufferFrameSize; }
+
+std::uint32_t SimulatedAudioDevice::channelCount(Scope scope) const {
+    switch (scope) {
+    case Scope::input:
+        return kInputChannels;
+    case Scope::output:
+        return kOutputChannels;
+    case Scope::global:
+        return 0;
+    }
+    return 0;
+}
+
+std::optional<float> SimulatedAudioDevice::volumeScalar(Scope scope, std::uint32_t element) const {
+    if (scope != Scope::output || element != 0 || gone_.load()) return std::nullopt;
+    return volume_.load();
+}
+
+void SimulatedAudioDevice::setVolumeScalar(float volume) {
+    volume_.store(std::clamp(volume, 0.0f, 1.0f));
+    listeners_.fire({Selector::virtualMainVolume, Scope::output, 0});
+}
+
+Status SimulatedAudioDevice::addPropertyListener(const PropertyAddress& address, ListenerProc proc,
+                                                 void* clientData) {
+    return listeners_.add(address, proc, clientData);
+}
+
+Status SimulatedAudioDevice::removePropertyListener(const PropertyAddress& address, ListenerProc proc,
+                                                    void* clientData) {
+    return listeners_.remove(address, proc, clientData);
+}
+
+std::unique_ptr<InputEngine> SimulatedAudioDevice::makeInputEngine() {
+    return std::make_unique<FanoutInputEngine>(source_);
+}
+
+void SimulatedAudioDevice::markGone() {
+    gone_.store(true);
+    stopRendering();
+}
+
+// --- signals -----------------------------------------------------------------------
+
+float SimulatedAudioDevice::micGain(int lo) const {
+    if (hardware_.mute(1, lo)) return 0.0f;
+    const int code = hardware_.level(1, lo);
+    const float db = code == 0 ? 0.0f : static_cast<float>(3 * std::min(code, 18) + 6);
+    return std::pow(10.0f, db / 20.0f);
+}
+
+void SimulatedAudioDevice::renderInto(std::array<std::vector<float>, kInputChannels>& channels) {
+    const double rate = rate_.load();
+    if (rate != toneRate_) {
+        for (int s = 0; s < kSources; ++s) {
+            const double step = 2.0 * M_PI * toneFrequency(s) / rate;
+            tones_[s] = Tone{1.0f, 0.0f, static_cast<float>(std::cos(step)), static_cast<float>(std::sin(step))};
+        }
+        toneRate_ = rate;
+    }
+    std::array<float, kSources> amplitude{};
+    for (int s = 0; s < 8; ++s) amplitude[s] = kPlaybackAmplitude;
+    amplitude[kMic1] = kMicAmplitude * micGain(1);
+    amplitude[kMic2] = kMicAmplitude * micGain(2);
+    amplitude[kOtgIn3] = kOtgInAmplitude;
+    amplitude[kOtgIn4] = kOtgInAmplitude;
+
+    const std::uint32_t n = kBufferFrameSize;
+    for (int s = 0; s < kSources; ++s) {
+        Tone& tone = tones_[s];
+        float* out = sources_[s].data();
+        for (std::uint32_t f = 0; f < n; ++f) {
+            out[f] = amplitude[s] * tone.s;
+            const float c = tone.c * tone.stepC - tone.s * tone.stepS;
+            tone.s = tone.s * tone.stepC + tone.c * tone.stepS;
+            tone.c = c;
+        }
+        const float norm = 1.0f / std::sqrt(tone.c * tone.c + tone.s * tone.s);  // keep the phase on the circle
+        tone.c *= norm;
+        tone.s *= norm;
+    }
+    for (int b = 0; b < kBuses; ++b) {
+        float* bus = buses_[b].data();
+        std::fill_n(bus, n, 0.0f);
+        for (int s = 0; s < kSources; ++s) {
+            const float gain = SimulatedInterface::crosspointGain(hardware_.crosspoint(s + 12 * b));
+            if (gain == 0.0f) continue;
+            const float* in = sources_[s].data();
+            for (std::uint32_t f = 0; f < n; ++f) bus[f] += gain * in[f];
+        }
+    }
+    auto copyScaled = [n](std::vector<float>& to, const std::vector<float>& from, float gain) {
+        for (std::uint32_t f = 0; f < n; ++f) to[f] = gain * from[f];
+    };
+    copyScaled(channels[0], sources_[kMic1], 1.0f);
+    copyScaled(channels[1], sources_[kMic2], 1.0f);
+    copyScaled(channels[2], sources_[kOtgIn3], 1.0f);
+    copyScaled(channels[3], sources_[kOtgIn4], 1.0f);
+    for (int m = 0; m < 8; ++m) copyScaled(channels[4 + m], buses_[4 + m], 1.0f);
+    // Headphone and OTG out: the output level bytes (0..255) scale the bus linearly.
+    for (int side = 0; side < 2; ++side) {
+        const float hp = hardware_.mute(0, 1 + side) ? 0.0f : hardware_.level(0, 1 + side) / 255.0f;
+        const float otg = hardware_.level(0, 3 + side) / 255.0f;
+        copyScaled(channels[12 + side], buses_[side], hp);
+        copyScaled(channels[14 + side], buses_[2 + side], otg);
+    }
+}
+
+void SimulatedAudioDevice::renderOneBlock() {
+    if (restart_.exchange(false)) sampleTime_ = 0;
+    renderInto(block_);
+    capture_->deliverPlanar(blockPointers_.data(), kInputChannels, kBufferFrameSize, sampleTime_);
+    sampleTime_ += kBufferFrameSize;
+}
+
+void SimulatedAudioDevice::renderBlocks(int blocks) {
+    if (gone_.load()) return;
+    for (int k = 0; k < blocks; ++k) renderOneBlock();
+}
+
+// --- real-time rendering -------------------------------------------------------------
+
+void SimulatedAudioDevice::startRendering() {
+    if (pacing_ != Pacing::realTime || gone_.load()) return;
+    std::lock_guard lock(threadMutex_);
+    if (rendering_.load()) return;
+    rendering_.store(true);
+    thread_ = std::thread([this] { renderLoop(); });
+}
+
+void SimulatedAudioDevice::stopRendering() {
+    std::lock_guard lock(threadMutex_);
+    rendering_.store(false);
+    if (thread_.joinable()) thread_.join();
+}
+
+void SimulatedAudioDevice::renderLoop() {
+    using clock = std::chrono::steady_clock;
+    auto deadline = clock::now();
+    double rate = rate_.load();
+    while (rendering_.load() && !gone_.load()) {
+        if (rate_.load() != rate) {
+            rate = rate_.load();
+            deadline = clock::now();
+        }
+        renderOneBlock();
+        deadline += std::chrono::duration_cast<clock::duration>(
+            std::chrono::duration<double>(kBufferFrameSize / rate));
+        const auto now = clock::now();
+        if (deadline < now - std::chrono::milliseconds(100)) deadline = now;  // fell far behind: drop the debt
+        std::this_thread::sleep_until(deadline);
+    }
+}
+
+}  // namespace platform::sim
