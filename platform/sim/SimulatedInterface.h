@@ -81,8 +81,19 @@ public:
     static float crosspointGain(std::uint8_t levelByte);
     // Front-panel switches change state without a request (the poll reads them).
     void pressFrontPanelSwitch(int wIndex, int wValue, bool on);
+    // The 24 bytes the 0x1F read returns.
+    void setBlock1F(const std::array<std::uint8_t, 24>& bytes);
+    std::uint8_t byte66() const { return byte66_.load(); }
+    // The 18-byte device descriptor the GET_DESCRIPTOR request returns.
+    std::array<std::uint8_t, 18> deviceDescriptor() const;
 
 private:
+    bool answer(const SetupPacket& setup, std::uint8_t* data);
+    bool answerOut(const SetupPacket& setup, std::uint8_t value);
+    bool answerIn(const SetupPacket& setup, std::uint8_t* data);
+    Fault takeFault(const SetupPacket& setup, const std::uint8_t* data);
+    void notifyPlug(bool plugged);
+
     Identity identity_;
     std::atomic<bool> plugged_{false};
     std::array<std::atomic<std::uint8_t>, 2 * 5> volumes_{};  // (hi 0..1) x (lo 0..4), inverted

@@ -1,0 +1,7 @@
+#include "core/usb/HexPercentageConverter.h"
+
+std::uint8_t HexPercentageConverter::percentToLevelCode(int percent) {
+    if (percent < 1 || percent > 100) return 0xFF;
+    // 126 steps between 0x81 and 0xFF, rounded half up.
+    return static_cast<std::uint8_t>(129 + (126 * (100 - percent) + 50) / 100);
+}

@@ -1,0 +1,55 @@
+#include "core/usb/IOUSBHelper.h"
+
+#include "core/usb/UsbLink.h"
+#include "platform/foundation/Log.h"
+
+#include <string>
+
+namespace {
+
+IOUSBHelper::AudioDeviceUidSource& uidSource() {
+    static IOUSBHelper::AudioDeviceUidSource source;
+    return source;
+}
+
+// The name as it fits a 256-byte C buffer: at most 255 bytes, cut on a character boundary.
+QString fitToNameBuffer(const std::string& utf8) {
+    constexpr std::size_t kMaxBytes = 255;
+    if (utf8.size() <= kMaxBytes) return QString::fromStdString(utf8);
+    std::size_t end = kMaxBytes;
+    while (end > 0 && (static_cast<unsigned char>(utf8[end]) & 0xC0) == 0x80) --end;
+    return QString::fromUtf8(utf8.data(), static_cast<qsizetype>(end));
+}
+
+}  // namespace
+
+QString IOUSBHelper::getpNameWitKidVendor(std::int32_t kidVendor, std::int32_t kidProduct) {
+    platform::usb::UsbBus* bus = usb_link::bus();
+    const auto devices = bus ? bus->registryDevices() : std::nullopt;
+    if (!devices) {
+        platform::log::systemLog("Failed to get USB devices");
+        return {};
+    }
+    QString name;
+    for (const auto& device : *devices) {
+        if (!device.propertiesReadable) {
+            platform::log::systemLog("Failed to get properties for USB device");
+            continue;
+        }
+        if (device.idVendor == kidVendor && device.idProduct == kidProduct && device.productName)
+            name = fitToNameBuffer(*device.productName);  // the last match wins
+    }
+    return name;
+}
+
+QString IOUSBHelper::getUSBDeviceUidWitKidVendor(std::int32_t, std::int32_t) {
+    if (!uidSource()) return {};
+    const auto uids = uidSource()();
+    if (!uids) return {};
+    for (const QString& uid : *uids) {
+        if (uid.contains(QLatin1String("USB")) || uid.contains(QLatin1String("usb"))) return uid;
+    }
+    return {};
+}
+
+void IOUSBHelper::setAudioDeviceUidSource(AudioDeviceUidSource source) { uidSource() = std::move(source); }

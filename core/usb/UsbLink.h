@@ -1,0 +1,13 @@
+#pragma once
+// The link state the monitor keeps, as the request operations and the name lookup see it.
+// Main thread only.
+#include "platform/usb/UsbBus.h"
+
+namespace usb_link {
+
+// The handle every vendor request travels on; null until the first successful attach.
+platform::usb::UsbInterface* interfaceHandle();
+// The bus the monitor watches; null until the composition root sets one.
+platform::usb::UsbBus* bus();
+
+}  // namespace usb_link
