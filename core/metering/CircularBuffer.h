@@ -24,7 +24,7 @@ public:
     std::int64_t channelCount;
     std::int64_t capacity;
     CircularBufferTimeBounds timeBounds;
-    const std::int64_t bytesPerFrame = sizeof(T);
+    static constexpr std::int64_t bytesPerFrame = sizeof(T);
     std::unique_ptr<T[]> buffer;
 
     CircularBuffer(std::int64_t channelCount, std::int64_t capacity)

@@ -11,18 +11,21 @@ namespace sample_copy {
 
 template <typename T>
 inline void intoRing(T* ring, const T* source, std::int64_t count) {
+#pragma GCC unroll 8
     for (std::int64_t k = 0; k < count; ++k)
         std::atomic_ref<T>(ring[k]).store(source[k], std::memory_order_relaxed);
 }
 
 template <typename T>
 inline void fillRing(T* ring, T value, std::int64_t count) {
+#pragma GCC unroll 8
     for (std::int64_t k = 0; k < count; ++k)
         std::atomic_ref<T>(ring[k]).store(value, std::memory_order_relaxed);
 }
 
 template <typename T>
 inline void outOfRing(T* destination, T* ring, std::int64_t count) {
+#pragma GCC unroll 8
     for (std::int64_t k = 0; k < count; ++k)
         destination[k] = std::atomic_ref<T>(ring[k]).load(std::memory_order_relaxed);
 }
