@@ -127,10 +127,11 @@ std::optional<QString> formatReport(const CrashReport& report, int textFormat) {
     line(QStringLiteral("OS Version"), report.system);
     text += QLatin1Char('\n');
     line(QStringLiteral("Exception Type"), signalName(report.signalNumber));
-    line(QStringLiteral("Exception Codes"),
-         QStringLiteral("%1 at 0x%2")
-             .arg(codeName(report.signalNumber, report.signalCode))
-             .arg(report.faultAddress, 16, 16, QLatin1Char('0')));
+    QString codes = codeName(report.signalNumber, report.signalCode);
+    if (report.signalCode > 0) {  // only a fault has an address
+        codes += QStringLiteral(" at 0x%1").arg(report.faultAddress, 16, 16, QLatin1Char('0'));
+    }
+    line(QStringLiteral("Exception Codes"), codes);
     line(QStringLiteral("Crashed Thread"), QString::number(report.threadId));
     if (!report.exception.isEmpty()) {
         text += QStringLiteral("\nApplication Specific Information:\n") + report.exception +
