@@ -1,0 +1,159 @@
+#include "platform/audio/alsa/AlsaAudioSystem.h"
+
+#include <QTimer>
+
+#include <algorithm>
+
+namespace platform::audio::alsa {
+
+std::shared_ptr<AlsaAudioSystem> AlsaAudioSystem::create() { return create(Options{}); }
+
+std::shared_ptr<AlsaAudioSystem> AlsaAudioSystem::create(Options options) {
+    std::shared_ptr<AlsaAudioSystem> system(new AlsaAudioSystem(std::move(options)));
+    system->start();
+    return system;
+}
+
+AlsaAudioSystem::AlsaAudioSystem(Options options) : options_(std::move(options)) {}
+
+AlsaAudioSystem::~AlsaAudioSystem() {
+    monitor_.reset();
+    std::lock_guard lock(mutex_);
+    for (auto& device : devices_) device->markGone();
+}
+
+void AlsaAudioSystem::start() {
+    udev_ = UdevContext::create();
+    if (!udev_) return;
+    // Watch before listing, so a card that arrives in between is not missed; the
+    // syspath check drops the duplicate.
+    monitor_ = UdevCardMonitor::create(udev_, [this](UdevCardMonitor::Action action, const SoundCardInfo& card) {
+        handleCardEvent(action, card);
+    });
+    for (const SoundCardInfo& card : enumerateSoundCards(*udev_)) addCard(card, false);
+    updateDefaultOutput(false);
+}
+
+DeviceList AlsaAudioSystem::devices() const {
+    std::lock_guard lock(mutex_);
+    DeviceList list;
+    for (const auto& device : devices_) list.append(device);
+    return list;
+}
+
+std::shared_ptr<CaptureFanout> AlsaAudioSystem::captureFor(ObjectId id) {
+    std::lock_guard lock(mutex_);
+    for (const auto& device : devices_) {
+        if (device->id() == id) return device->capture();
+    }
+    return nullptr;
+}
+
+std::optional<std::uint32_t> AlsaAudioSystem::bufferFrameSizeOf(ObjectId id) {
+    std::shared_ptr<AudioDevice> device = deviceWithId(id);
+    if (!device) return std::nullopt;
+    return device->bufferFrameSize(Scope::input);
+}
+
+std::string AlsaAudioSystem::pcmNameFor(const SoundCardInfo& card) const {
+    if (options_.pcmNameFor) return options_.pcmNameFor(card);
+    return "hw:" + std::to_string(card.cardIndex);
+}
+
+std::string AlsaAudioSystem::mixerNameFor(const SoundCardInfo& card) const {
+    if (options_.mixerNameFor) return options_.mixerNameFor(card);
+    return "hw:" + std::to_string(card.cardIndex);
+}
+
+std::shared_ptr<AlsaAudioDevice> AlsaAudioSystem::findBySyspath(const std::string& syspath) const {
+    std::lock_guard lock(mutex_);
+    for (const auto& device : devices_) {
+        if (device->card().syspath == syspath) return device;
+    }
+    return nullptr;
+}
+
+bool AlsaAudioSystem::addCard(const SoundCardInfo& card, bool announce) {
+    if (findBySyspath(card.syspath)) return true;
+    const std::string pcm = pcmNameFor(card);
+    auto capture = probePcm(pcm, SND_PCM_STREAM_CAPTURE, options_.config.get());
+    auto playback = probePcm(pcm, SND_PCM_STREAM_PLAYBACK, options_.config.get());
+    if (capture && capture->channels == 0) capture.reset();
+    if (playback && playback->channels == 0) playback.reset();
+    if (!capture && !playback) return false;  // no audio (yet): MIDI-only, or nodes not ready
+
+    CardEndpoints endpoints{pcm, mixerNameFor(card), options_.config, options_.periodFrames};
+    std::shared_ptr<AlsaAudioDevice> device;
+    {
+        std::lock_guard lock(mutex_);
+        device = AlsaAudioDevice::create(nextId_++, card, std::move(endpoints), capture, playback, weak_from_this());
+        devices_.push_back(device);
+    }
+    if (announce) {
+        postDeviceListChanged({device});
+        updateDefaultOutput(true);
+    }
+    return true;
+}
+
+void AlsaAudioSystem::addCardWhenReady(const SoundCardInfo& card, int attemptsLeft) {
+    if (addCard(card, true) || attemptsLeft <= 0) return;
+    // Udev events arrive on the main thread, so the timer can be set here directly; it
+    // dies with retryContext_.
+    QTimer::singleShot(static_cast<int>(options_.probeRetryDelaySeconds * 1000), &retryContext_,
+                       [this, card, attemptsLeft] { addCardWhenReady(card, attemptsLeft - 1); });
+}
+
+void AlsaAudioSystem::removeCard(const SoundCardInfo& card) {
+    std::shared_ptr<AlsaAudioDevice> gone;
+    {
+        std::lock_guard lock(mutex_);
+        auto it = std::find_if(devices_.begin(), devices_.end(),
+                               [&](const auto& device) { return device->card().syspath == card.syspath; });
+        if (it == devices_.end()) return;
+        gone = *it;
+        devices_.erase(it);
+    }
+    gone->markGone();
+    gone->setDefaultOutput(false);
+    postDeviceListChanged({});
+    updateDefaultOutput(true);
+}
+
+void AlsaAudioSystem::handleCardEvent(UdevCardMonitor::Action action, const SoundCardInfo& card) {
+    switch (action) {
+    case UdevCardMonitor::Action::added:
+    case UdevCardMonitor::Action::changed: addCardWhenReady(card, options_.probeRetries); break;
+    case UdevCardMonitor::Action::removed: removeCard(card); break;
+    }
+}
+
+void AlsaAudioSystem::updateDefaultOutput(bool announce) {
+    // Where "default" leads; -1 for a sound server or no such PCM.
+    int defaultCard = -1;
+    if (auto caps = probePcm("default", SND_PCM_STREAM_PLAYBACK, options_.config.get())) defaultCard = caps->card;
+    ObjectId chosen = 0;
+    {
+        std::lock_guard lock(mutex_);
+        for (const auto& device : devices_) {
+            if (device->channelCount(Scope::output) > 0 && device->card().cardIndex == defaultCard) {
+                chosen = device->id();
+                break;
+            }
+        }
+        if (chosen == 0) {
+            for (const auto& device : devices_) {
+                if (device->channelCount(Scope::output) > 0) {
+                    chosen = device->id();
+                    break;
+                }
+            }
+        }
+        for (const auto& device : devices_) device->setDefaultOutput(device->id() == chosen);
+        if (chosen == defaultOutputId_) return;
+        defaultOutputId_ = chosen;
+    }
+    if (announce) postDefaultOutputChanged();
+}
+
+}  // namespace platform::audio::alsa
