@@ -131,6 +131,7 @@ void XQLabel::mouseMoveEvent(QMouseEvent* event)
         QLabel::mouseMoveEvent(event);
         return;
     }
+    event->accept();
     const QPointF p = event->position();
     const bool insideChip = p.x() >= 0 && p.y() >= 0 && p.x() < width() && p.y() < height();
     // A drag begins only once the pointer has left the chip; after that it follows the
@@ -148,6 +149,7 @@ void XQLabel::mouseReleaseEvent(QMouseEvent* event)
         QLabel::mouseReleaseEvent(event);
         return;
     }
+    event->accept();
     isDraging = false;
     if (!dragOneView_)
         return;
