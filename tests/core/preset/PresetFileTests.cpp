@@ -205,6 +205,7 @@ protected:
         return helper().importPreset(QAVExportFileHelper::okResponse, url(file));
     }
 
+public:
     // Seals arbitrary bytes with the program's own sealing (its format is checked
     // against the independent implementation separately).
     void sealWithProgram(const QByteArray& plaintext, const QString& file) {
@@ -213,6 +214,7 @@ protected:
         log.clear();
     }
 
+protected:
     testing_support::CleanState clean;
     testing_support::LogCapture log;
     int successPosts = 0;
@@ -406,10 +408,7 @@ struct RefusedFile {
 
 void PrintTo(const RefusedFile& file, std::ostream* os) { *os << file.name; }
 
-class RefusedFiles : public PresetFiles, public ::testing::WithParamInterface<RefusedFile> {
-public:
-    using PresetFiles::sealWithProgram;
-};
+class RefusedFiles : public PresetFiles, public ::testing::WithParamInterface<RefusedFile> {};
 
 QByteArray validPreset(const QString& name) {
     return compact({{"name", name}, {"sampleRate", "192000Hz"}, {"micIn1volume", 18},
@@ -427,26 +426,26 @@ const std::vector<std::string> kDecryptError{"Error decrypting file: "};
 
 const RefusedFile kRefusedFiles[] = {
     {"OtherInterfaceName",
-     [](PresetFiles& t, const QString& f) { static_cast<RefusedFiles&>(t).sealWithProgram(validPreset("Other Box"), f); },
+     [](PresetFiles& t, const QString& f) { t.sealWithProgram(validPreset("Other Box"), f); },
      {"File decrypted successfully."}},
     {"EmptyFile", [](PresetFiles&, const QString& f) { writeBytes(f, {}); }, kDecryptError},
     {"TwentySevenBytes", [](PresetFiles&, const QString& f) { writeBytes(f, QByteArray(27, 'x')); }, kDecryptError},
     {"MissingFile", [](PresetFiles&, const QString&) {}, kDecryptError},
     {"AlteredNonceByte",
      [](PresetFiles& t, const QString& f) {
-         static_cast<RefusedFiles&>(t).sealWithProgram(validPreset("Plovik One"), f);
+         t.sealWithProgram(validPreset("Plovik One"), f);
          alterByteAt(f, 3);
      },
      kDecryptError},
     {"AlteredCiphertextByte",
      [](PresetFiles& t, const QString& f) {
-         static_cast<RefusedFiles&>(t).sealWithProgram(validPreset("Plovik One"), f);
+         t.sealWithProgram(validPreset("Plovik One"), f);
          alterByteAt(f, 20);
      },
      kDecryptError},
     {"AlteredTagByte",
      [](PresetFiles& t, const QString& f) {
-         static_cast<RefusedFiles&>(t).sealWithProgram(validPreset("Plovik One"), f);
+         t.sealWithProgram(validPreset("Plovik One"), f);
          alterByteAt(f, -1);
      },
      kDecryptError},
@@ -454,22 +453,22 @@ const RefusedFile kRefusedFiles[] = {
      [](PresetFiles&, const QString& f) { sealWithPython(validPreset("Plovik One"), f, "text:AnotherKeyText12"); },
      kDecryptError},
     {"JsonArray",
-     [](PresetFiles& t, const QString& f) { static_cast<RefusedFiles&>(t).sealWithProgram("[{\"name\":\"Plovik One\"}]", f); },
+     [](PresetFiles& t, const QString& f) { t.sealWithProgram("[{\"name\":\"Plovik One\"}]", f); },
      {"Failed to convert JSON string to dictionary.", "File decrypted successfully."}},
     {"NotJson",
-     [](PresetFiles& t, const QString& f) { static_cast<RefusedFiles&>(t).sealWithProgram("{\"name\":\"Plovik One\",", f); },
+     [](PresetFiles& t, const QString& f) { t.sealWithProgram("{\"name\":\"Plovik One\",", f); },
      {"Error: ", "File decrypted successfully."}},
     {"NotUtf8",
-     [](PresetFiles& t, const QString& f) { static_cast<RefusedFiles&>(t).sealWithProgram("{\"name\":\"Plovik One\xff\"}", f); },
+     [](PresetFiles& t, const QString& f) { t.sealWithProgram("{\"name\":\"Plovik One\xff\"}", f); },
      {"Error: ", "File decrypted successfully."}},
     {"EmptyObject",
-     [](PresetFiles& t, const QString& f) { static_cast<RefusedFiles&>(t).sealWithProgram("{}", f); },
+     [](PresetFiles& t, const QString& f) { t.sealWithProgram("{}", f); },
      {"File decrypted successfully."}},
     {"NameNotAText",
-     [](PresetFiles& t, const QString& f) { static_cast<RefusedFiles&>(t).sealWithProgram("{\"name\":5,\"sampleRate\":\"1Hz\"}", f); },
+     [](PresetFiles& t, const QString& f) { t.sealWithProgram("{\"name\":5,\"sampleRate\":\"1Hz\"}", f); },
      {"File decrypted successfully."}},
     {"NoName",
-     [](PresetFiles& t, const QString& f) { static_cast<RefusedFiles&>(t).sealWithProgram("{\"sampleRate\":\"1Hz\"}", f); },
+     [](PresetFiles& t, const QString& f) { t.sealWithProgram("{\"sampleRate\":\"1Hz\"}", f); },
      {"File decrypted successfully."}},
 };
 
@@ -535,6 +534,7 @@ TEST_F(PresetFiles, NameMustEqualTheSharedDeviceName) {
 }
 
 // One key with a value of the wrong type: that target keeps its value, all others load.
+// Every value of the good preset differs from the state it is loaded over.
 struct TypeMismatch {
     const char* key;
     const char* badValue;  // JSON text
@@ -555,8 +555,8 @@ class TypeMismatches : public PresetFiles, public ::testing::WithParamInterface<
 const QJsonObject kGoodPreset{
     {"name", "Plovik One"},       {"version", "6.72"},        {"sampleRate", "192000Hz"},
     {"micIn1volume", 15},         {"micIn2volume", 16.5},     {"micOutVolume", 100},
-    {"micOTGOutVolume", 66},      {"mic48VState", 1},         {"micMuteState", 1},
-    {"mic2MuteState", 1.0},       {"mic2HizState", 1},        {"hpMuteState", 1},
+    {"micOTGOutVolume", 66},      {"mic48VState", 0},         {"micMuteState", 0},
+    {"mic2MuteState", 1.0},       {"mic2HizState", 0},        {"hpMuteState", 1},
     {"hpHiState", 0},             {"isPercent", false},       {"channelName2", "new name"},
     {"array", QJsonArray{QJsonArray{true, true}, QJsonArray{}}},
 };
@@ -591,7 +591,7 @@ INSTANTIATE_TEST_SUITE_P(
     Import, TypeMismatches,
     ::testing::Values(TypeMismatch{"micIn1volume", "\"5\""}, TypeMismatch{"micIn2volume", "true"},
                       TypeMismatch{"micOutVolume", "null"}, TypeMismatch{"micOTGOutVolume", "[66]"},
-                      TypeMismatch{"sampleRate", "48000"}, TypeMismatch{"mic48VState", "1.5"},
+                      TypeMismatch{"sampleRate", "48000"}, TypeMismatch{"mic48VState", "2.5"},
                       TypeMismatch{"micMuteState", "\"1\""}, TypeMismatch{"mic2MuteState", "true"},
                       TypeMismatch{"mic2HizState", "1e30"}, TypeMismatch{"hpMuteState", "{}"},
                       TypeMismatch{"hpHiState", "null"}, TypeMismatch{"isPercent", "0"},
