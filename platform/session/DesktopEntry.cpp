@@ -76,6 +76,8 @@ std::optional<QStringList> parseExecLine(const QString& exec) {
                 current += line.at(++i);
             } else if (c == QLatin1Char('"')) {
                 quoted = false;
+            } else if (c == QLatin1Char('%') && i + 1 < line.size() && line.at(i + 1) == QLatin1Char('%')) {
+                current += line.at(++i);
             } else {
                 current += c;
             }
