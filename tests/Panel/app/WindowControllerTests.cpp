@@ -1,0 +1,301 @@
+// The window controller and the delegate on the simulated interface.
+#include "ShellFixture.h"
+
+#include "BuildSettings.h"
+#include "Panel/UI/QAVUnconnectedView.h"
+#include "Panel/app/MainViewPlaceholder.h"
+#include "platform/audio/AudioSystem.h"
+#include "platform/foundation/NotificationCenter.h"
+#include "platform/foundation/UserDefaults.h"
+
+#include <QApplication>
+#include <QMainWindow>
+#include <QTest>
+
+using testing_support::spinEventLoop;
+
+namespace {
+
+int countPosts(const QString& name, const std::function<void()>& work) {
+    int count = 0;
+    auto& center = platform::NotificationCenter::defaultCenter();
+    const auto token = center.addObserver(name, [&count](const platform::Notification&) { ++count; });
+    work();
+    center.removeObserver(token);
+    return count;
+}
+
+}  // namespace
+
+TEST_F(ShellFixture, LaunchAttachedBindsInsideTheMonitorStartAndEnablesTheMenuTwoSecondsLater) {
+    rig_.plug();
+    launch();
+
+    // Load work first, with the device identity still empty; the device is bound inside
+    // the monitor's start; the launcher notice comes last.
+    EXPECT_EQ(calls_, (QStringList{"login item", "bug report, serial ''", "usb monitor", "main view shown",
+                                   "launcher notice"}));
+    EXPECT_TRUE(platform::UserDefaults::standard().boolForKey(QStringLiteral("startup")));
+    EXPECT_EQ(audioHelpersMade_, 1);
+    EXPECT_EQ(QAVShareHelper::shared().audio, controller().audio);
+    EXPECT_FALSE(anyMenuActionEnabled());
+    EXPECT_TRUE(tickedRateItems().isEmpty());
+
+    spinEventLoop(1700);
+    EXPECT_FALSE(anyMenuActionEnabled());
+    spinEventLoop(500);
+    EXPECT_TRUE(allMenuActionsEnabled());
+    EXPECT_EQ(tickedRateItems(), QStringList{"48000Hz"});
+    EXPECT_EQ(delegate().lastItem, rateItem("48000Hz"));
+}
+
+TEST_F(ShellFixture, LaunchWithoutTheInterfaceKeepsTheMenuDisabled) {
+    launch();
+    spinEventLoop(2200);
+    EXPECT_FALSE(anyMenuActionEnabled());
+    EXPECT_EQ(controller().panelText(), ViewController::kNotConnectedText);
+    EXPECT_EQ(controller().qavMainContaiView, nullptr);
+    EXPECT_EQ(audioHelpersMade_, 0);
+}
+
+TEST_F(ShellFixture, UnplugAndReplugReuseTheBindingAndTheMainView) {
+    rig_.plug();
+    launch();
+    spinEventLoop(2200);
+    QAVAudioHelper* const firstAudio = controller().audio;
+    QWidget* const firstMainView = controller().qavMainContaiView;
+    // A rate chosen from the menu that the next plug-in does not keep.
+    delegate().clickOutline(rateItem("96000Hz"));
+    ASSERT_EQ(tickedRateItems(), QStringList{"96000Hz"});
+
+    rig_.unplug();
+    spinEventLoop(50);
+    EXPECT_FALSE(mainViewShown());
+    EXPECT_TRUE(controller().uncontectView->isVisibleTo(&controller()));
+    EXPECT_EQ(controller().panelText(), ViewController::kNotConnectedText);
+    EXPECT_FALSE(anyMenuActionEnabled());
+    EXPECT_FALSE(QAVShareHelper::shared().isInit.load());
+    EXPECT_TRUE(QAVShareHelper::shared().timestamp().has_value());
+    EXPECT_EQ(controller().hardwareDevice, nullptr);
+
+    rig_.plug();
+    spinEventLoop(50);
+    EXPECT_TRUE(mainViewShown());
+    EXPECT_EQ(audioHelpersMade_, 1);
+    EXPECT_EQ(controller().audio, firstAudio);
+    EXPECT_EQ(controller().qavMainContaiView, firstMainView);
+    EXPECT_EQ(mainViewCount(), 1);
+    EXPECT_EQ(controller().hardwareDevice, rig_.audioSystem()->device());
+
+    spinEventLoop(2200);
+    EXPECT_TRUE(allMenuActionsEnabled());
+    const double rate = rig_.audioSystem()->device()->nominalSampleRate().value();
+    EXPECT_EQ(tickedRateItems(), QStringList{QStringLiteral("%1Hz").arg(rate)});
+}
+
+TEST_F(ShellFixture, BothAttachPathsForOnePlugInBindOnce) {
+    launch();
+    int bindings = countPosts(QStringLiteral("initFinish"), [this] {
+        rig_.plug();  // the USB monitor and the audio system both announce it
+        spinEventLoop(100);
+    });
+    EXPECT_EQ(bindings, 1);
+    EXPECT_EQ(audioHelpersMade_, 1);
+    EXPECT_TRUE(mainViewShown());
+    EXPECT_TRUE(QAVShareHelper::shared().timestamp().has_value());
+}
+
+TEST_F(ShellFixture, UsbAttachWithAnUnknownOrMissingUidLeavesTheInitializingText) {
+    launch();
+    auto& center = platform::NotificationCenter::defaultCenter();
+    for (const QVariantMap& userInfo : {QVariantMap{}, QVariantMap{{"uid", ""}}, QVariantMap{{"uid", 7}},
+                                        QVariantMap{{"uid", "USB-no-such-device"}}}) {
+        center.post(QStringLiteral("rawDeviceAdded"), {}, userInfo);
+        EXPECT_EQ(controller().panelText(), ViewController::kInitializingText);
+        EXPECT_EQ(controller().hardwareDevice, nullptr);
+    }
+    EXPECT_EQ(audioHelpersMade_, 0);
+}
+
+TEST_F(ShellFixture, DetachInsideTheDelayLeavesTheMenuDisabled) {
+    rig_.plug();
+    launch();
+    spinEventLoop(500);
+    rig_.unplug();
+    spinEventLoop(2000);
+    EXPECT_FALSE(anyMenuActionEnabled());
+    EXPECT_TRUE(tickedRateItems().isEmpty());
+}
+
+TEST_F(ShellFixture, RateChoiceWithoutADeviceChangesNothing) {
+    launch();
+    const int posts = countPosts(QStringLiteral("changeSampeRate"), [this] { delegate().clickOutline(rateItem("48000Hz")); });
+    EXPECT_EQ(posts, 0);
+    EXPECT_TRUE(QAVShareHelper::shared().sampleRate.isEmpty());
+    EXPECT_TRUE(tickedRateItems().isEmpty());
+    EXPECT_EQ(delegate().lastItem, nullptr);
+}
+
+TEST_F(ShellFixture, RateChoiceWithADevice) {
+    rig_.plug();
+    launch();
+    spinEventLoop(2200);
+    auto device = rig_.audioSystem()->device();
+    ASSERT_EQ(device->nominalSampleRate(), 48000.0);
+    auto choose = [this](const char* title) {
+        return countPosts(QStringLiteral("changeSampeRate"), [this, title] { delegate().clickOutline(rateItem(title)); });
+    };
+
+    // The rate the device runs at: text stored and posted, ticks untouched.
+    EXPECT_EQ(choose("48000Hz"), 1);
+    EXPECT_EQ(QAVShareHelper::shared().sampleRate, "48000Hz");
+    EXPECT_EQ(tickedRateItems(), QStringList{"48000Hz"});
+
+    // Another rate: set on the device, the tick moves.
+    EXPECT_EQ(choose("96000Hz"), 1);
+    EXPECT_EQ(device->nominalSampleRate(), 96000.0);
+    EXPECT_EQ(tickedRateItems(), QStringList{"96000Hz"});
+    EXPECT_EQ(delegate().lastItem, rateItem("96000Hz"));
+
+    // The device left that rate behind the menu's back; choosing the ticked item
+    // again sets it and keeps its tick.
+    device->setNominalSampleRate(44100.0);
+    EXPECT_EQ(choose("96000Hz"), 1);
+    EXPECT_EQ(device->nominalSampleRate(), 96000.0);
+    EXPECT_EQ(tickedRateItems(), QStringList{"96000Hz"});
+}
+
+TEST_F(ShellFixture, MenuShortcutsAreDeadWhileDetached) {
+    launch();
+    QMainWindow& window = program().window();
+    window.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+
+    QTest::keyClick(&window, Qt::Key_O, Qt::ControlModifier);
+    QTest::keyClick(&window, Qt::Key_S, Qt::ControlModifier);
+    EXPECT_EQ(imports_ + exports_, 0);
+
+    rig_.plug();
+    spinEventLoop(2200);
+    ASSERT_TRUE(allMenuActionsEnabled());
+    QTest::keyClick(&window, Qt::Key_O, Qt::ControlModifier);
+    QTest::keyClick(&window, Qt::Key_S, Qt::ControlModifier);
+    EXPECT_EQ(imports_, 1);
+    EXPECT_EQ(exports_, 1);
+
+    rig_.unplug();
+    spinEventLoop(50);
+    QTest::keyClick(&window, Qt::Key_O, Qt::ControlModifier);
+    EXPECT_EQ(imports_, 1);
+}
+
+TEST_F(ShellFixture, TheWindowKeepsItsContentSize) {
+    launch();
+    QMainWindow& window = program().window();
+    EXPECT_EQ(controller().size(), QSize(945, 722));
+    EXPECT_EQ(window.minimumSize(), window.maximumSize());
+    window.resize(1200, 900);
+    spinEventLoop(20);
+    EXPECT_EQ(controller().size(), QSize(945, 722));
+    EXPECT_EQ(controller().uncontectView->size(), QSize(945, 722));
+}
+
+// --- the Core Audio attach path, with devices the simulated interface cannot make ---
+
+namespace {
+
+class ListedDevice final : public platform::audio::AudioDevice {
+public:
+    ListedDevice(std::optional<QString> modelUid, platform::audio::TransportType transport)
+        : modelUid_(std::move(modelUid)), transport_(transport) {}
+    bool isDefault = false;
+    platform::audio::ObjectId id() const override { return 900; }
+    QString name() const override { return QStringLiteral("listed"); }
+    std::optional<QString> uid() const override { return QStringLiteral("listed-USB"); }
+    std::optional<QString> modelUid() const override { return modelUid_; }
+    platform::audio::TransportType transportType() const override { return transport_; }
+    bool isDefaultOutputDevice() const override { return isDefault; }
+    std::optional<double> nominalSampleRate() const override { return 48000.0; }
+    platform::audio::Status setNominalSampleRate(double) override { return platform::audio::kNoError; }
+    std::optional<std::uint32_t> bufferFrameSize(platform::audio::Scope) const override { return 512; }
+    std::uint32_t channelCount(platform::audio::Scope) const override { return 0; }
+    std::optional<float> volumeScalar(platform::audio::Scope, std::uint32_t) const override { return 1.0f; }
+    platform::audio::Status addPropertyListener(const platform::audio::PropertyAddress&, ListenerProc,
+                                                void*) override {
+        return platform::audio::kNoError;
+    }
+    platform::audio::Status removePropertyListener(const platform::audio::PropertyAddress&, ListenerProc,
+                                                   void*) override {
+        return platform::audio::kNoError;
+    }
+    std::unique_ptr<platform::audio::InputEngine> makeInputEngine() override { return nullptr; }
+
+private:
+    std::optional<QString> modelUid_;
+    platform::audio::TransportType transport_;
+};
+
+platform::Notification deviceListNotification(const platform::audio::DeviceList& added) {
+    return {QString::fromUtf8(platform::audio::kDeviceListChangedNotification), {},
+            QVariantMap{{platform::audio::kAddedDevicesKey, QVariant::fromValue(added)}}};
+}
+
+QString hex4(std::uint32_t value) { return QStringLiteral("%1").arg(value, 4, 16, QLatin1Char('0')).toUpper(); }
+
+}  // namespace
+
+TEST_F(ShellFixture, DeviceListAttachMatchesOnlyThreePartModelUidsOfTheInterface) {
+    const QString vid = hex4(build::usbVendorId);
+    const QString pid = hex4(build::usbProductId);
+    struct Case {
+        std::optional<QString> modelUid;
+        platform::audio::TransportType transport;
+        bool binds;
+    };
+    const Case cases[] = {
+        {"Plovik:" + vid + ":" + pid, platform::audio::TransportType::usb, true},
+        {vid + ":" + pid, platform::audio::TransportType::usb, false},                      // two parts
+        {"Plovik:" + vid + ":" + pid + ":0", platform::audio::TransportType::usb, false},   // four parts
+        {"Plovik:" + vid.toLower() + ":" + pid.toLower(), platform::audio::TransportType::usb, false},
+        {"Plovik:" + pid + ":" + vid, platform::audio::TransportType::usb, false},
+        {"Plovik:" + vid + ":" + pid, platform::audio::TransportType::builtIn, false},
+        {std::nullopt, platform::audio::TransportType::usb, false},
+    };
+    launch();
+    for (const Case& c : cases) {
+        auto device = std::make_shared<ListedDevice>(c.modelUid, c.transport);
+        controller().hardwareDevice.reset();
+        controller().onDeviceListChanged(deviceListNotification({device}));
+        EXPECT_EQ(controller().hardwareDevice == device, c.binds) << c.modelUid.value_or("(none)").toStdString();
+    }
+
+    // Two matching devices in one list are bound in turn; the last one stays.
+    const QString modelUid = "Plovik:" + vid + ":" + pid;
+    auto first = std::make_shared<ListedDevice>(modelUid, platform::audio::TransportType::usb);
+    auto second = std::make_shared<ListedDevice>(modelUid, platform::audio::TransportType::usb);
+    controller().hardwareDevice.reset();
+    const int bindings = countPosts(QStringLiteral("initFinish"), [&] {
+        controller().onDeviceListChanged(deviceListNotification({first, second}));
+    });
+    EXPECT_EQ(bindings, 2);
+    EXPECT_EQ(controller().hardwareDevice, second);
+    EXPECT_EQ(audioHelpersMade_, 1);
+}
+
+TEST_F(ShellFixture, DefaultOutputChangeRebindsOnlyTheBoundDevice) {
+    launch();
+    const QString modelUid = QStringLiteral("Plovik:%1:%2").arg(hex4(build::usbVendorId), hex4(build::usbProductId));
+    auto device = std::make_shared<ListedDevice>(modelUid, platform::audio::TransportType::usb);
+    controller().onDeviceListChanged(deviceListNotification({device}));
+    ASSERT_EQ(controller().hardwareDevice, device);
+    ASSERT_EQ(setDeviceCalls_, 0);
+
+    controller().onDefaultOutputChanged();
+    EXPECT_EQ(setDeviceCalls_, 0);
+    device->isDefault = true;
+    controller().onDefaultOutputChanged();
+    EXPECT_EQ(setDeviceCalls_, 1);
+    controller().removeDeviceFunc();
+    controller().onDefaultOutputChanged();
+    EXPECT_EQ(setDeviceCalls_, 1);
+}
