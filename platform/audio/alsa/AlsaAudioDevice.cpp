@@ -104,6 +104,12 @@ Status AlsaAudioDevice::setNominalSampleRate(double rate) {
     {
         std::lock_guard lock(rateMutex_);
         if (rate == rate_.load()) return kNoError;  // unchanged: nothing to tell
+        if (!isCaptureRunning()) {
+            const snd_pcm_stream_t direction = captureCaps_ ? SND_PCM_STREAM_CAPTURE : SND_PCM_STREAM_PLAYBACK;
+            const auto exact = pcmAcceptsRate(endpoints_.pcmName, direction, endpoints_.config.get(),
+                                              static_cast<unsigned int>(rate));
+            if (exact == false) return kErrorInvalidArgument;
+        }
         if (stream_) {
             std::string error;
             if (!stream_->reopen(static_cast<std::uint32_t>(rate), &error)) {

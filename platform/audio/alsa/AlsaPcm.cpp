@@ -59,6 +59,16 @@ std::optional<PcmCapabilities> probePcm(const std::string& name, snd_pcm_stream_
     return caps;
 }
 
+std::optional<bool> pcmAcceptsRate(const std::string& name, snd_pcm_stream_t stream, const AlsaConfig* config,
+                                   unsigned int rate) {
+    PcmHandle pcm;
+    if (openPcm(name, stream, config, pcm) < 0) return std::nullopt;
+    snd_pcm_hw_params_t* params = nullptr;
+    snd_pcm_hw_params_alloca(&params);
+    if (snd_pcm_hw_params_any(pcm.get(), params) < 0) return std::nullopt;
+    return snd_pcm_hw_params_test_rate(pcm.get(), params, rate, 0) == 0;
+}
+
 std::uint32_t bytesPerSample(SampleFormat format) {
     switch (format) {
     case SampleFormat::float32:
@@ -88,28 +98,36 @@ inline std::int32_t readLe32(const unsigned char* p) {
                                      (static_cast<std::uint32_t>(p[3]) << 24));
 }
 
-inline float sampleToFloat(SampleFormat format, const unsigned char* p) {
-    switch (format) {
-    case SampleFormat::float32: {
+template <SampleFormat format>
+inline float sampleToFloat(const unsigned char* p) {
+    if constexpr (format == SampleFormat::float32) {
         const std::uint32_t bits = static_cast<std::uint32_t>(readLe32(p));
         float value;
         std::memcpy(&value, &bits, sizeof value);
         return value;
-    }
-    case SampleFormat::int32: return static_cast<float>(readLe32(p)) * (1.0f / 2147483648.0f);
-    case SampleFormat::int24Packed: {
+    } else if constexpr (format == SampleFormat::int32) {
+        return static_cast<float>(readLe32(p)) * (1.0f / 2147483648.0f);
+    } else if constexpr (format == SampleFormat::int24Packed) {
         std::int32_t value = static_cast<std::int32_t>(static_cast<std::uint32_t>(p[0]) |
                                                        (static_cast<std::uint32_t>(p[1]) << 8) |
                                                        (static_cast<std::uint32_t>(p[2]) << 16));
         if (value & 0x800000) value -= 0x1000000;
         return static_cast<float>(value) * (1.0f / 8388608.0f);
-    }
-    case SampleFormat::int16: {
+    } else {
         const auto value = static_cast<std::int16_t>(static_cast<std::uint16_t>(p[0] | (p[1] << 8)));
         return static_cast<float>(value) * (1.0f / 32768.0f);
     }
+}
+
+template <SampleFormat format>
+void deinterleave(const unsigned char* in, std::uint32_t channels, std::uint32_t frames, float* const* planar) {
+    constexpr std::uint32_t step = format == SampleFormat::int24Packed ? 3 : format == SampleFormat::int16 ? 2 : 4;
+    for (std::uint32_t f = 0; f < frames; ++f) {
+        for (std::uint32_t c = 0; c < channels; ++c) {
+            planar[c][f] = sampleToFloat<format>(in);
+            in += step;
+        }
     }
-    return 0.0f;
 }
 
 }  // namespace
@@ -117,12 +135,11 @@ inline float sampleToFloat(SampleFormat format, const unsigned char* p) {
 void deinterleaveToFloat(SampleFormat format, const void* interleaved, std::uint32_t channels,
                          std::uint32_t frames, float* const* planar) {
     const auto* in = static_cast<const unsigned char*>(interleaved);
-    const std::uint32_t step = bytesPerSample(format);
-    for (std::uint32_t f = 0; f < frames; ++f) {
-        for (std::uint32_t c = 0; c < channels; ++c) {
-            planar[c][f] = sampleToFloat(format, in);
-            in += step;
-        }
+    switch (format) {
+    case SampleFormat::float32: deinterleave<SampleFormat::float32>(in, channels, frames, planar); break;
+    case SampleFormat::int32: deinterleave<SampleFormat::int32>(in, channels, frames, planar); break;
+    case SampleFormat::int24Packed: deinterleave<SampleFormat::int24Packed>(in, channels, frames, planar); break;
+    case SampleFormat::int16: deinterleave<SampleFormat::int16>(in, channels, frames, planar); break;
     }
 }
 

@@ -48,6 +48,11 @@ struct PcmCapabilities {
 std::optional<PcmCapabilities> probePcm(const std::string& name, snd_pcm_stream_t stream,
                                         const AlsaConfig* config);
 
+// Whether the PCM takes exactly this rate (a USB card lists single rates inside its
+// range); absent when the PCM cannot be opened, e.g. while another program holds it.
+std::optional<bool> pcmAcceptsRate(const std::string& name, snd_pcm_stream_t stream, const AlsaConfig* config,
+                                   unsigned int rate);
+
 // The sample formats the capture converts from, most preferred first.
 enum class SampleFormat { float32, int32, int24Packed, int16 };
 std::uint32_t bytesPerSample(SampleFormat format);

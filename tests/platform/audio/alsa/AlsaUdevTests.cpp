@@ -75,6 +75,7 @@ protected:
             g_object_unref(testbed_);
         }
         for (gchar* path : {pci_, hub_, builtIn_, mixerUsb_, mixerCard_}) g_free(path);
+        for (gchar* path : extra_) g_free(path);
     }
 
     // A card's PCM: card0 plays and records stereo, the USB cards have the 16-channel
