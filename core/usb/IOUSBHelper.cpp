@@ -25,7 +25,7 @@ QString fitToNameBuffer(const std::string& utf8) {
 
 QString IOUSBHelper::getpNameWitKidVendor(std::int32_t kidVendor, std::int32_t kidProduct) {
     platform::usb::UsbBus* bus = usb_link::bus();
-    const auto devices = bus ? bus->registryDevices() : std::nullopt;
+    const auto devices = bus ? bus->registryDevices({static_cast<std::uint32_t>(kidVendor), static_cast<std::uint32_t>(kidProduct)}) : std::nullopt;
     if (!devices) {
         platform::log::systemLog("Failed to get USB devices");
         return {};

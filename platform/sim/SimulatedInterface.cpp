@@ -26,6 +26,29 @@ constexpr std::uint16_t kOtgVaro = 0x67;
 constexpr std::uint16_t kHiz = 0x6B;
 
 constexpr int kCrosspoints = 144;
+constexpr std::uint8_t kStringDescriptorType = 0x03;
+constexpr int kProductStringIndex = 2;
+
+// UTF-8 to UTF-16 for the string descriptors (the product name is plain text).
+std::u16string utf16(const std::string& utf8) {
+    std::u16string out;
+    for (std::size_t i = 0; i < utf8.size();) {
+        const auto c = static_cast<unsigned char>(utf8[i]);
+        char32_t cp = c;
+        int extra = c >= 0xF0 ? 3 : c >= 0xE0 ? 2 : c >= 0xC0 ? 1 : 0;
+        if (extra) cp = c & (0x3F >> extra);
+        for (int k = 1; k <= extra && i + k < utf8.size(); ++k) cp = cp << 6 | (utf8[i + k] & 0x3F);
+        i += 1 + extra;
+        if (cp >= 0x10000) {
+            cp -= 0x10000;
+            out.push_back(static_cast<char16_t>(0xD800 + (cp >> 10)));
+            out.push_back(static_cast<char16_t>(0xDC00 + (cp & 0x3FF)));
+        } else {
+            out.push_back(static_cast<char16_t>(cp));
+        }
+    }
+    return out;
+}
 
 // Units (hi, lo) the volume and mute settings keep: hi 0..1, lo 0..4.
 int unitIndex(int hi, int lo) {
@@ -106,13 +129,33 @@ bool SimulatedInterface::answer(const SetupPacket& setup, std::uint8_t* data) {
     if (setup.bmRequestType == kVendorOut && setup.bRequest == kSetRequest && setup.wLength == 1)
         return answerOut(setup, data[0]);
     if (setup.bmRequestType == kVendorIn && setup.bRequest == kGetRequest) return answerIn(setup, data);
-    if (setup.bmRequestType == kStandardIn && setup.bRequest == kGetDescriptor &&
-        setup.wValue == kDeviceDescriptor && setup.wIndex == 0 && setup.wLength > 0) {
-        const auto descriptor = deviceDescriptor();
+    if (setup.bmRequestType == kStandardIn && setup.bRequest == kGetDescriptor && setup.wLength > 0) {
+        std::vector<std::uint8_t> descriptor;
+        if (setup.wValue == kDeviceDescriptor && setup.wIndex == 0) {
+            const auto device = deviceDescriptor();
+            descriptor.assign(device.begin(), device.end());
+        } else if (setup.wValue >> 8 == kStringDescriptorType) {
+            descriptor = stringDescriptor(setup.wValue & 0xFF, setup.wIndex);
+        }
+        if (descriptor.empty()) return false;
         std::copy_n(descriptor.begin(), std::min<std::size_t>(setup.wLength, descriptor.size()), data);
         return true;
     }
     return false;
+}
+
+std::vector<std::uint8_t> SimulatedInterface::stringDescriptor(int index, std::uint16_t language) const {
+    if (index == 0) return {4, kStringDescriptorType, 0x09, 0x04};  // US English only
+    if (index != kProductStringIndex || language != 0x0409) return {};
+    // The product name in UTF-16LE; the descriptor holds at most 126 code units.
+    std::vector<std::uint8_t> descriptor{0, kStringDescriptorType};
+    const std::u16string name = utf16(identity_.productName);
+    for (std::size_t i = 0; i < name.size() && descriptor.size() + 2 <= 254; ++i) {
+        descriptor.push_back(static_cast<std::uint8_t>(name[i] & 0xFF));
+        descriptor.push_back(static_cast<std::uint8_t>(name[i] >> 8));
+    }
+    descriptor[0] = static_cast<std::uint8_t>(descriptor.size());
+    return descriptor;
 }
 
 bool SimulatedInterface::answerOut(const SetupPacket& setup, std::uint8_t value) {
@@ -207,7 +250,7 @@ std::array<std::uint8_t, 18> SimulatedInterface::deviceDescriptor() const {
             lo(identity_.vendorId), hi(identity_.vendorId),
             lo(identity_.productId), hi(identity_.productId),
             lo(identity_.bcdDevice), hi(identity_.bcdDevice),
-            1, 2, 3,                         // manufacturer, product, serial strings
+            0, kProductStringIndex, 0,       // manufacturer, product, serial strings
             1};                              // bNumConfigurations
 }
 

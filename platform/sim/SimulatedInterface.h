@@ -86,6 +86,9 @@ public:
     std::uint8_t byte66() const { return byte66_.load(); }
     // The 18-byte device descriptor the GET_DESCRIPTOR request returns.
     std::array<std::uint8_t, 18> deviceDescriptor() const;
+    // String descriptors: index 0 lists the languages, index 2 is the product name
+    // (language 0x0409); any other is absent (empty).
+    std::vector<std::uint8_t> stringDescriptor(int index, std::uint16_t language) const;
 
 private:
     bool answer(const SetupPacket& setup, std::uint8_t* data);

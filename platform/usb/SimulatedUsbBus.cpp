@@ -205,7 +205,7 @@ std::shared_ptr<UsbServiceIterator> SimulatedUsbBus::addMatchingNotification(Not
     return iterator;
 }
 
-std::optional<std::vector<RegistryDevice>> SimulatedUsbBus::registryDevices() {
+std::optional<std::vector<RegistryDevice>> SimulatedUsbBus::registryDevices(const Matching&) {
     if (startFaults_.registryUnreadable) return std::nullopt;
     std::vector<RegistryDevice> devices;
     for (auto& entry : entries_) {

@@ -57,7 +57,7 @@ public:
     void createNotificationPort() override;
     std::shared_ptr<UsbServiceIterator> addMatchingNotification(NotificationType type, const Matching& matching,
                                                                 Handler handler) override;
-    std::optional<std::vector<RegistryDevice>> registryDevices() override;
+    std::optional<std::vector<RegistryDevice>> registryDevices(const Matching& namesFor) override;
 
     struct Entry;
 

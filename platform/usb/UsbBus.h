@@ -118,8 +118,9 @@ public:
     virtual std::shared_ptr<UsbServiceIterator> addMatchingNotification(NotificationType type,
                                                                         const Matching& matching,
                                                                         Handler handler) = 0;
-    // Every USB device on the bus; nullopt when the bus cannot be enumerated.
-    virtual std::optional<std::vector<RegistryDevice>> registryDevices() = 0;
+    // Every USB device on the bus; nullopt when the bus cannot be enumerated. A bus may read
+    // product names only for the devices that match namesFor (reading one can cost a transfer).
+    virtual std::optional<std::vector<RegistryDevice>> registryDevices(const Matching& namesFor) = 0;
 };
 
 }  // namespace platform::usb

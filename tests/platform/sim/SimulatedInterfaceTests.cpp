@@ -53,6 +53,19 @@ TEST(SimulatedInterface, DeviceDescriptorCarriesIdentityAndBcdDeviceAtOffset12) 
     EXPECT_EQ(descriptor[10] | descriptor[11] << 8, 0x8260);
     EXPECT_EQ(descriptor[12], 0xa1);
     EXPECT_EQ(descriptor[13], 0x06);
+    EXPECT_EQ(descriptor[15], 2);  // the product string
+
+    std::uint8_t text[255] = {};
+    ASSERT_EQ(device.controlTransfer({0x80, 0x06, 0x0300, 0, 255}, text), SimulatedInterface::kSuccess);
+    EXPECT_EQ(std::vector<std::uint8_t>(text, text + 4), (std::vector<std::uint8_t>{4, 3, 0x09, 0x04}));
+    ASSERT_EQ(device.controlTransfer({0x80, 0x06, 0x0302, 0x0409, 255}, text), SimulatedInterface::kSuccess);
+    const std::string name = device.identity().productName;
+    ASSERT_EQ(text[0], 2 + 2 * name.size());
+    for (std::size_t i = 0; i < name.size(); ++i) {
+        EXPECT_EQ(text[2 + 2 * i], static_cast<std::uint8_t>(name[i]));
+        EXPECT_EQ(text[3 + 2 * i], 0);
+    }
+    EXPECT_EQ(device.controlTransfer({0x80, 0x06, 0x0301, 0x0409, 255}, text), SimulatedInterface::kStall);
 }
 
 TEST(SimulatedInterface, FaultsUnplugAndRequestLog) {
