@@ -90,29 +90,46 @@ void XQLabel::setLayerBackgroundColor(const std::optional<QColor>& color)
     update();
 }
 
-void XQLabel::paintEvent(QPaintEvent* event)
+void XQLabel::paintEvent(QPaintEvent*)
 {
-    {
-        QPainter painter(this);
-        painter.setRenderHint(QPainter::Antialiasing);
-        const QRectF box = QRectF(rect());
-        if (hasLayer_) {
-            QPainterPath outline;
-            outline.addRoundedRect(box, layerCornerRadius_, layerCornerRadius_);
-            if (layerBackgroundColor_)
-                painter.fillPath(outline, *layerBackgroundColor_);
-            if (layerBorderColor_ && layerBorderWidth_ > 0) {
-                const qreal inset = layerBorderWidth_ / 2;
-                const qreal radius = std::max<qreal>(0, layerCornerRadius_ - inset);
-                QPainterPath border;
-                border.addRoundedRect(box.adjusted(inset, inset, -inset, -inset), radius, radius);
-                painter.strokePath(border, QPen(*layerBorderColor_, layerBorderWidth_));
-            }
-        } else if (backgroundColor_) {
-            painter.fillRect(box, *backgroundColor_);
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    const QRectF box = QRectF(rect());
+    if (hasLayer_) {
+        QPainterPath outline;
+        outline.addRoundedRect(box, layerCornerRadius_, layerCornerRadius_);
+        if (layerBackgroundColor_)
+            painter.fillPath(outline, *layerBackgroundColor_);
+        if (layerBorderColor_ && layerBorderWidth_ > 0) {
+            const qreal inset = layerBorderWidth_ / 2;
+            const qreal radius = std::max<qreal>(0, layerCornerRadius_ - inset);
+            QPainterPath border;
+            border.addRoundedRect(box.adjusted(inset, inset, -inset, -inset), radius, radius);
+            painter.strokePath(border, QPen(*layerBorderColor_, layerBorderWidth_));
         }
+    } else if (backgroundColor_) {
+        painter.fillRect(box, *backgroundColor_);
     }
-    QLabel::paintEvent(event);
+    painter.setFont(font());
+    painter.setPen(palette().color(isEnabled() ? QPalette::Active : QPalette::Disabled, QPalette::WindowText));
+    painter.drawText(textRect(), int(alignment() & Qt::AlignHorizontal_Mask) | Qt::AlignTop
+                                     | (wordWrap() ? Qt::TextWordWrap : 0),
+                     text());
+}
+
+QRect XQLabel::textRect() const
+{
+    // The text is centred vertically whatever alignment the owner gives: moved down
+    // by half the spare height, and left at the top when there is none.
+    QRect r = contentsRect();
+    const int flags = wordWrap() ? Qt::TextWordWrap : 0;
+    const int textHeight = fontMetrics().boundingRect(r, flags, text().isEmpty() ? QStringLiteral(" ") : text()).height();
+    const int spare = r.height() - textHeight;
+    if (spare > 0) {
+        r.setTop(r.top() + spare / 2);
+        r.setHeight(textHeight);
+    }
+    return r;
 }
 
 void XQLabel::mousePressEvent(QMouseEvent* event)

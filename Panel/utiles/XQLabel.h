@@ -57,6 +57,9 @@ public:
     std::optional<QColor> layerBorderColor() const { return layerBorderColor_; }
     std::optional<QColor> layerBackgroundColor() const { return layerBackgroundColor_; }
 
+    // Where the text is drawn: centred vertically by the rule in the .cpp.
+    QRect textRect() const;
+
 protected:
     void paintEvent(QPaintEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;

@@ -4,6 +4,7 @@
 
 #include "WidgetEvents.h"
 
+#include <QImage>
 #include <QPointer>
 
 #include <gtest/gtest.h>
@@ -202,4 +203,37 @@ TEST(DragGhost, layoutsPlaceTagsAndTakeColour)
     two.setLabelColor(std::nullopt);
     EXPECT_FALSE(two.toplabel()->layerBorderColor().has_value());
     EXPECT_FALSE(two.toplabel()->layerBackgroundColor().has_value());
+}
+
+TEST(Label, textCentredVerticallyWhateverTheAlignment)
+{
+    XQLabel label;
+    label.setText(QStringLiteral("Input 1"));
+    label.setAlignment(Qt::AlignHCenter);  // horizontal only, as the owners give it
+    label.resize(120, 60);
+    const int textHeight = label.fontMetrics().height();
+    const QRect r = label.textRect();
+    EXPECT_EQ(r.height(), textHeight);
+    EXPECT_LE(std::abs(r.center().y() - 30), 1);
+
+    // The ink, too, lies around the middle rather than at the top.
+    label.setTextColor(Qt::black);
+    QImage shot(label.size(), QImage::Format_ARGB32);
+    shot.fill(Qt::white);
+    label.render(&shot);
+    int top = -1, bottom = -1;
+    for (int y = 0; y < shot.height(); ++y)
+        for (int x = 0; x < shot.width(); ++x)
+            if (qGray(shot.pixel(x, y)) < 128) {
+                if (top < 0)
+                    top = y;
+                bottom = y;
+            }
+    ASSERT_GE(top, 0);
+    EXPECT_LE(std::abs((top + bottom) / 2 - 30), textHeight / 2);
+    EXPECT_GT(top, 30 - textHeight);
+
+    // No spare height: the text starts at the top.
+    label.resize(120, textHeight - 2);
+    EXPECT_EQ(label.textRect().top(), 0);
 }
