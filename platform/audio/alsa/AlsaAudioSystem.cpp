@@ -83,10 +83,14 @@ bool AlsaAudioSystem::addCard(const SoundCardInfo& card, bool announce) {
     if (!capture && !playback) return false;  // no audio (yet): MIDI-only, or nodes not ready
 
     CardEndpoints endpoints{pcm, mixerNameFor(card), options_.config, options_.periodFrames};
-    std::shared_ptr<AlsaAudioDevice> device;
+    ObjectId id = 0;
     {
         std::lock_guard lock(mutex_);
-        device = AlsaAudioDevice::create(nextId_++, card, std::move(endpoints), capture, playback, weak_from_this());
+        id = nextId_++;
+    }
+    auto device = AlsaAudioDevice::create(id, card, std::move(endpoints), capture, playback, weak_from_this());
+    {
+        std::lock_guard lock(mutex_);
         devices_.push_back(device);
     }
     if (announce) {
@@ -131,7 +135,14 @@ void AlsaAudioSystem::handleCardEvent(UdevCardMonitor::Action action, const Soun
 void AlsaAudioSystem::updateDefaultOutput(bool announce) {
     // Where "default" leads; -1 for a sound server or no such PCM.
     int defaultCard = -1;
-    if (auto caps = probePcm("default", SND_PCM_STREAM_PLAYBACK, options_.config.get())) defaultCard = caps->card;
+    bool anyPlays = false;
+    {
+        std::lock_guard lock(mutex_);
+        for (const auto& device : devices_) anyPlays = anyPlays || device->channelCount(Scope::output) > 0;
+    }
+    if (anyPlays) {
+        if (auto caps = probePcm("default", SND_PCM_STREAM_PLAYBACK, options_.config.get())) defaultCard = caps->card;
+    }
     ObjectId chosen = 0;
     {
         std::lock_guard lock(mutex_);
