@@ -168,6 +168,7 @@ void XQCircularView::mouseMoveEvent(QMouseEvent* event)
     QWidget::mouseMoveEvent(event);
     if (!(event->buttons() & Qt::LeftButton))
         return;
+    event->accept();  // the knob's drag is its own: the panel behind must not see it
     const double y = event->position().y();
     const double d = y - lastDragY_;  // positive when the pointer moves down
     lastDragY_ = y;
