@@ -1,13 +1,22 @@
-// The not-connected panel on a real X server: its Chinese message must be drawn with
-// real glyphs (a font that lacks them draws empty boxes).
+// The program's window, not connected, on a real X server: the Chinese message and
+// the Chinese menu title must be drawn with real glyphs (a font that lacks them draws
+// empty boxes).
 #include "Panel/UI/QAVUnconnectedView.h"
+#include "Panel/app/AppDelegate.h"
+#include "Panel/app/ShellProgram.h"
+#include "Panel/app/ViewController.h"
+#include "Panel/translations/Translations.h"
 #include "Panel/utiles/XQLabel.h"
+#include "tests/support/TestSupport.h"
 
 #include <QApplication>
 #include <QFontDatabase>
 #include <QGlyphRun>
 #include <QGuiApplication>
 #include <QImage>
+#include <QMainWindow>
+#include <QMenu>
+#include <QMenuBar>
 #include <QRawFont>
 #include <QScreen>
 #include <QTest>
@@ -47,26 +56,36 @@ int missingGlyphs(const QString& text, const QFont& font) {
 
 }  // namespace
 
-TEST(UnconnectedPanelOnX, ChineseMessageIsDrawnWithRealGlyphs) {
+TEST(ProgramWindowOnX, NotConnectedWindowDrawsItsChineseTexts) {
     ASSERT_EQ(QGuiApplication::platformName(), QStringLiteral("xcb"));
     EXPECT_FALSE(QFontDatabase::families(QFontDatabase::SimplifiedChinese).isEmpty())
         << "no font with Chinese glyphs is installed (fonts-wqy-microhei)";
 
-    QAVUnconnectedView view;
-    view.resize(945, 722);
-    view.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&view));
+    testing_support::CleanState clean;
+    translations::install(*qApp, QLocale(QLocale::Chinese, QLocale::China));
+    ShellProgram program{shell::ShellServices{}};  // nothing attached
+    program.start();
+    QMainWindow& window = program.window();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
     QTest::qWait(200);
 
-    XQLabel* label = view.label();
+    // The Settings menu's title is the key itself, drawn with real glyphs.
+    QMenuBar* bar = window.menuBar();
+    const QString settingsTitle = bar->actions().last()->text();
+    EXPECT_EQ(settingsTitle, QStringLiteral("设置"));
+    EXPECT_EQ(missingGlyphs(settingsTitle, bar->font()), 0);
+
+    ViewController& controller = program.controller();
+    EXPECT_EQ(controller.size(), QSize(945, 722));
+    XQLabel* label = controller.uncontectView->label();
     const QString message = label->text();
     ASSERT_EQ(message, QStringLiteral("当前设备未连接，请连接设备后使用！"));
     EXPECT_EQ(missingGlyphs(message, label->font()), 0);
 
     // What the X server shows, not what Qt meant to paint.
-    const QImage shot = view.screen()->grabWindow(view.winId()).toImage();
+    const QImage shot = window.screen()->grabWindow(window.winId()).toImage();
     ASSERT_FALSE(shot.isNull());
-    const QRect labelArea(label->mapTo(&view, QPoint(0, 0)), label->size());
+    const QRect labelArea(label->mapTo(&window, QPoint(0, 0)), label->size());
     ASSERT_TRUE(shot.rect().contains(labelArea));
     const int inked = messageColouredPixels(shot, labelArea);
     // Seventeen Chinese characters at 20 points ink far more than a few stray pixels,
