@@ -21,7 +21,9 @@ constexpr const char* kOwnPlaceInBundle = "/Contents/Library/LoginItems/PlovikLa
 constexpr const char* kMainProgramName = "Plovik_Controller";
 
 void startDetached(const QStringList& command) {
-    QProcess::startDetached(command.first(), command.mid(1), QDir::homePath());
+    // A working folder that does not exist would make the start fail.
+    const QString home = QDir::homePath();
+    QProcess::startDetached(command.first(), command.mid(1), QDir(home).exists() ? home : QString());
 }
 
 }  // namespace
