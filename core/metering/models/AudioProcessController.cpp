@@ -1,0 +1,12 @@
+#include "core/metering/models/AudioProcessController.h"
+
+AudioProcessController::~AudioProcessController() { stopObserving(); }
+
+void AudioProcessController::stopObserving() {
+    isObserving = false;
+    if (refreshTimer) {
+        refreshTimer->stop();
+        refreshTimer.reset();
+    }
+    cancellables = {};
+}
