@@ -1,5 +1,6 @@
 #include "AudioBindingFixture.h"
 
+#include "core/audio/AudioDeviceUids.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/UserDefaults.h"
 
@@ -280,4 +281,14 @@ TEST_F(AudioBindingFixture, SwitchingARouteOnMovesTheMixerMeter) {
     helper->setStartAndStop(2, 4, 0);
     device()->renderBlocks(2);
     EXPECT_EQ(mixer1->level(), 0.0);
+}
+
+TEST_F(AudioBindingFixture, UsbMonitorFindsTheDeviceUidThroughTheAudioSystem) {
+    std::weak_ptr<const platform::audio::AudioSystem> weak = system;
+    IOUSBHelper::setAudioDeviceUidSource(audioDeviceUidSource(weak));
+    EXPECT_EQ(IOUSBHelper::getUSBDeviceUidWitKidVendor(0, 0), *device()->uid());
+    auto source = audioDeviceUidSource(weak);
+    system.reset();
+    EXPECT_EQ(source(), std::nullopt);
+    IOUSBHelper::setAudioDeviceUidSource({});
 }
