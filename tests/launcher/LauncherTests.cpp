@@ -155,6 +155,7 @@ struct Placement {
     const char* name;
     const char* where;     // "bundle", "data-home" or "data-dirs"
     const char* expected;  // the stand-in's arguments
+    friend void PrintTo(const Placement& p, std::ostream* out) { *out << p.where; }
 };
 
 class StartsTheMainProgram : public LauncherTest, public ::testing::WithParamInterface<Placement> {};

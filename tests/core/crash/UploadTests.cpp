@@ -117,6 +117,7 @@ struct CrashCase {
     const char* mode;
     int status;              // the server's HTTP status: any status with a JSON object succeeds
     const char* expected[2]; // texts the crash log must hold
+    friend void PrintTo(const CrashCase& c, std::ostream* out) { *out << c.mode; }
 };
 
 class CrashedChild : public CrashUploadTest, public ::testing::WithParamInterface<CrashCase> {};
@@ -199,6 +200,9 @@ struct FailedReply {
     const char* reply;
     bool serverRuns;
     const char* printed;  // what the start-up prints besides the progress
+    friend void PrintTo(const FailedReply& c, std::ostream* out) {
+        *out << (c.serverRuns ? c.reply : "no server");
+    }
 };
 
 class UnusableReply : public CrashUploadTest, public ::testing::WithParamInterface<FailedReply> {};
