@@ -8,7 +8,9 @@ PropertyListeners::PropertyListeners(AudioDevice* owner) : owner_(owner) {
     thread_ = std::thread([this] { run(); });
 }
 
-PropertyListeners::~PropertyListeners() {
+PropertyListeners::~PropertyListeners() { stop(); }
+
+void PropertyListeners::stop() {
     {
         std::lock_guard lock(mutex_);
         quit_ = true;

@@ -17,7 +17,11 @@ namespace platform::audio {
 class PropertyListeners {
 public:
     explicit PropertyListeners(AudioDevice* owner);
-    ~PropertyListeners();  // delivers nothing more; joins the listener thread
+    ~PropertyListeners();  // stop()
+
+    // Delivers nothing more and returns once no listener runs; owners call it first
+    // in their destructor so that no call reaches a half-destroyed device.
+    void stop();
 
     Status add(const PropertyAddress& address, AudioDevice::ListenerProc proc, void* clientData);
     Status remove(const PropertyAddress& address, AudioDevice::ListenerProc proc, void* clientData);

@@ -42,7 +42,10 @@ SimulatedAudioDevice::SimulatedAudioDevice(SimulatedInterface& hardware, ObjectI
     for (std::uint32_t k = 0; k < kInputChannels; ++k) blockPointers_[k] = block_[k].data();
 }
 
-SimulatedAudioDevice::~SimulatedAudioDevice() { stopRendering(); }
+SimulatedAudioDevice::~SimulatedAudioDevice() {
+    listeners_.stop();
+    stopRendering();
+}
 
 QString SimulatedAudioDevice::name() const { return QString::fromStdString(hardware_.identity().productName); }
 
