@@ -276,11 +276,22 @@ void LibusbBus::watchDescriptor(int fd, short events) {
         QObject::connect(notifier.get(), &QSocketNotifier::activated, [this] { handleEvents(); });
         list.push_back(std::move(notifier));
     };
+    // Only the readable descriptors (libusb's event and timer descriptors, where hotplug
+    // events arrive) need the loop: the device descriptors signal finished transfers, and
+    // every transfer here is synchronous and waits for its own completion.
     if (events & POLLIN) add(QSocketNotifier::Read);
-    if (events & POLLOUT) add(QSocketNotifier::Write);
 }
 
-void LibusbBus::unwatchDescriptor(int fd) { notifiers_.erase(fd); }
+void LibusbBus::unwatchDescriptor(int fd) {
+    auto it = notifiers_.find(fd);
+    if (it == notifiers_.end()) return;
+    // Later: libusb may drop a descriptor while one of these notifiers is delivering.
+    for (auto& notifier : it->second) {
+        notifier->setEnabled(false);
+        notifier.release()->deleteLater();
+    }
+    notifiers_.erase(it);
+}
 
 void LibusbBus::handleEvents() {
     if (!context_) return;

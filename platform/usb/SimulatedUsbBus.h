@@ -2,7 +2,7 @@
 // The USB bus over simulated interfaces: plugging a watched SimulatedInterface in or out
 // raises first-match or terminate events on the main thread, and the handles it hands out
 // send their control transfers to that object. Every failure point of an attach can be
-// injected per device, and the start failures per bus.
+// injected per device, and the start failures per bus. Plug and unplug on the main thread.
 #include "platform/sim/SimulatedInterface.h"
 #include "platform/usb/UsbBus.h"
 
