@@ -219,7 +219,11 @@ void describeCurrentException() {
     std::abort();
 }
 
+// A stack overflow leaves no room to run the handler on the faulting stack. An
+// alternate stack set up by someone else (a sanitizer runtime) is kept.
 bool installAlternateStack(std::string* error) {
+    stack_t current{};
+    if (::sigaltstack(nullptr, &current) == 0 && !(current.ss_flags & SS_DISABLE)) return true;
     stack_t stack{};
     stack.ss_sp = g_alternateStack;
     stack.ss_size = sizeof g_alternateStack;

@@ -15,6 +15,16 @@ __attribute__((noinline, no_sanitize_address, no_sanitize_undefined)) void write
     *target = 42;
 }
 
+// Each frame keeps a buffer alive across the call, so the recursion cannot become a loop.
+volatile int g_depthLimit = -1;  // never reached
+
+__attribute__((noinline)) int overflowStack(int depth) {
+    if (depth == g_depthLimit) return 0;
+    volatile char frame[1024];
+    frame[0] = static_cast<char>(depth);
+    return overflowStack(depth + 1) + frame[0];
+}
+
 }  // namespace
 
 int main(int argc, char* argv[]) {
@@ -24,6 +34,7 @@ int main(int argc, char* argv[]) {
     setupBugReport(QString());
     const char* mode = argc > 1 ? argv[1] : "";
     if (std::strcmp(mode, "null-write") == 0) writeThroughNull();
+    if (std::strcmp(mode, "stack-overflow") == 0) return overflowStack(0);
     if (std::strcmp(mode, "abort") == 0) std::abort();
     if (std::strcmp(mode, "exception") == 0) throw std::runtime_error("mixer state lost");
     return 0;

@@ -175,6 +175,7 @@ INSTANTIATE_TEST_SUITE_P(
     Crashes, CrashedChild,
     ::testing::Values(
         CrashCase{"null-write", 200, {"Exception Type:   SIGSEGV", "Exception Codes:  SEGV_MAPERR at 0x0000000000000000"}},
+        CrashCase{"stack-overflow", 201, {"Exception Type:   SIGSEGV", "Thread "}},
         CrashCase{"abort", 500, {"Exception Type:   SIGABRT", "Version:          1.0.0"}},
         CrashCase{"exception", 404,
                   {"Exception Type:   SIGABRT",
