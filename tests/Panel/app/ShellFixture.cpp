@@ -8,6 +8,7 @@
 #include "Panel/app/MainViewPlaceholder.h"
 #include "platform/foundation/NotificationCenter.h"
 
+#include <QElapsedTimer>
 #include <QMenuBar>
 
 ShellFixture::ShellFixture() {
@@ -91,6 +92,16 @@ bool ShellFixture::anyMenuActionEnabled() const {
         if (action->isEnabled()) return true;
     }
     return false;
+}
+
+bool ShellFixture::waitForEnabledMenu(int timeoutMs) const {
+    QElapsedTimer timer;
+    timer.start();
+    while (!allMenuActionsEnabled()) {
+        if (timer.elapsed() > timeoutMs) return false;
+        testing_support::spinEventLoop(10);
+    }
+    return true;
 }
 
 bool ShellFixture::mainViewShown() {

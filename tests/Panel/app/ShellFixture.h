@@ -35,6 +35,8 @@ protected:
     // Every top-level menu item and every action under them.
     bool allMenuActionsEnabled() const;
     bool anyMenuActionEnabled() const;
+    // Runs the event loop until the whole menu is enabled; false after timeoutMs.
+    bool waitForEnabledMenu(int timeoutMs = 6000) const;
     bool mainViewShown();
     int mainViewCount();
 

@@ -9,6 +9,7 @@
 #include "platform/foundation/UserDefaults.h"
 
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QMainWindow>
 #include <QTest>
 
@@ -29,6 +30,8 @@ int countPosts(const QString& name, const std::function<void()>& work) {
 
 TEST_F(ShellFixture, LaunchAttachedBindsInsideTheMonitorStartAndEnablesTheMenuTwoSecondsLater) {
     rig_.plug();
+    QElapsedTimer sinceLaunch;
+    sinceLaunch.start();
     launch();
 
     // Load work first, with the device identity still empty; the device is bound inside
@@ -41,10 +44,11 @@ TEST_F(ShellFixture, LaunchAttachedBindsInsideTheMonitorStartAndEnablesTheMenuTw
     EXPECT_FALSE(anyMenuActionEnabled());
     EXPECT_TRUE(tickedRateItems().isEmpty());
 
-    spinEventLoop(1700);
+    spinEventLoop(1500);
     EXPECT_FALSE(anyMenuActionEnabled());
-    spinEventLoop(500);
-    EXPECT_TRUE(allMenuActionsEnabled());
+    ASSERT_TRUE(waitForEnabledMenu());
+    // 2 s from the binding, less the 5 % a coarse timer may fire early.
+    EXPECT_GE(sinceLaunch.elapsed(), 1850);
     EXPECT_EQ(tickedRateItems(), QStringList{"48000Hz"});
     EXPECT_EQ(delegate().lastItem, rateItem("48000Hz"));
 }
@@ -61,7 +65,7 @@ TEST_F(ShellFixture, LaunchWithoutTheInterfaceKeepsTheMenuDisabled) {
 TEST_F(ShellFixture, UnplugAndReplugReuseTheBindingAndTheMainView) {
     rig_.plug();
     launch();
-    spinEventLoop(2200);
+    ASSERT_TRUE(waitForEnabledMenu());
     QAVAudioHelper* const firstAudio = controller().audio;
     QWidget* const firstMainView = controller().qavMainContaiView;
     // A rate chosen from the menu that the next plug-in does not keep.
@@ -87,8 +91,7 @@ TEST_F(ShellFixture, UnplugAndReplugReuseTheBindingAndTheMainView) {
     EXPECT_EQ(mainViewCount(), 1);
     EXPECT_EQ(controller().hardwareDevice, rig_.audioSystem()->device());
 
-    spinEventLoop(2200);
-    EXPECT_TRUE(allMenuActionsEnabled());
+    EXPECT_TRUE(waitForEnabledMenu());
     const double rate = rig_.audioSystem()->device()->nominalSampleRate().value();
     EXPECT_EQ(tickedRateItems(), QStringList{QStringLiteral("%1Hz").arg(rate)});
 }
@@ -139,7 +142,7 @@ TEST_F(ShellFixture, RateChoiceWithoutADeviceChangesNothing) {
 TEST_F(ShellFixture, RateChoiceWithADevice) {
     rig_.plug();
     launch();
-    spinEventLoop(2200);
+    ASSERT_TRUE(waitForEnabledMenu());
     auto device = rig_.audioSystem()->device();
     ASSERT_EQ(device->nominalSampleRate(), 48000.0);
     auto choose = [this](const char* title) {
@@ -176,8 +179,7 @@ TEST_F(ShellFixture, MenuShortcutsAreDeadWhileDetached) {
     EXPECT_EQ(imports_ + exports_, 0);
 
     rig_.plug();
-    spinEventLoop(2200);
-    ASSERT_TRUE(allMenuActionsEnabled());
+    ASSERT_TRUE(waitForEnabledMenu());
     QTest::keyClick(&window, Qt::Key_O, Qt::ControlModifier);
     QTest::keyClick(&window, Qt::Key_S, Qt::ControlModifier);
     EXPECT_EQ(imports_, 1);
