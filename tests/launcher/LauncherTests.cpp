@@ -61,7 +61,7 @@ protected:
     void SetUp() override {
         testing_support::ensureCoreApplication();
         ASSERT_TRUE(session::sessionBusAvailable()) << "run under dbus-run-session";
-        bundle = root.path() + "/bundle";
+        bundle = root.path() + "/Plovik 控制 bundle";
         launcher = bundle + "/Contents/Library/LoginItems/PlovikLaunchHelper.app/PlovikLaunchHelper";
         copyExecutable(QStringLiteral(LAUNCHER_EXECUTABLE), launcher);
         marker = root.path() + "/started";

@@ -135,7 +135,7 @@ TEST_F(LoginItemTest, AMissingLauncherIsReportedAndNothingIsRegisteredOrPosted) 
 // Bundle folders whose names would change an unquoted or badly escaped command.
 TEST_F(LoginItemTest, TheEntryRunsTheLauncherWhateverItsPath) {
     const QString names[] = {"Plovik", "with space", "quote\"dollar$back`tick",
-                             "back\\slash and 100%", "semi;colon&amp 'single'"};
+                             "back\\slash and 100%", "semi;colon&amp 'single'", "中文 目录"};
     for (const QString& name : names) {
         const QString bundle = makeBundle(name, true);
         LogCapture log;
