@@ -8,6 +8,7 @@
 #include "core/metering/CircularBufferTimeBounds.h"
 #include "core/metering/CircularBufferType.h"
 #include "core/metering/SampleCopy.h"
+#include "core/metering/SampleStorage.h"
 #include "platform/audio/AudioTypes.h"
 
 #include <algorithm>
@@ -25,10 +26,13 @@ public:
     std::int64_t capacity;
     CircularBufferTimeBounds timeBounds;
     static constexpr std::int64_t bytesPerFrame = sizeof(T);
-    std::unique_ptr<T[]> buffer;
+    SampleStorage<T> buffer;  // element i x capacity + offset: channel i, frame slot offset
 
     CircularBuffer(std::int64_t channelCount, std::int64_t capacity)
-        : channelCount(channelCount), capacity(capacity), buffer(allocate(channelCount, capacity)) {}
+        : channelCount(channelCount),
+          capacity(capacity),
+          buffer(checkedElements(channelCount, capacity)),
+          offsetMask_((capacity & (capacity - 1)) == 0 ? capacity - 1 : -1) {}
 
     CircularBuffer(const CircularBuffer&) = delete;
     CircularBuffer& operator=(const CircularBuffer&) = delete;
@@ -120,23 +124,23 @@ public:
     // Sets frames offset..offset+count-1 of every channel's slots to zero.
     void zeroRange(std::int64_t offset, std::int64_t count) {
         for (std::int64_t i = 0; i < channelCount; ++i)
-            sample_copy::fillRing(channelStart(i) + offset, T(), count);
+            buffer.fill(std::size_t(i * capacity + offset), T(), std::size_t(count));
     }
 
     void storeABL(const AudioBufferList& bufferList, std::int64_t srcOffset, std::int64_t destOffset,
                   std::int64_t count) {
         for (std::int64_t i = 0; i < channelCount; ++i) {
-            T* slots = channelStart(i) + destOffset;
+            const std::size_t slots = std::size_t(i * capacity + destOffset);
             if (i >= std::int64_t(bufferList.numberBuffers)) {
-                sample_copy::fillRing(slots, T(), count);
+                buffer.fill(slots, T(), std::size_t(count));
                 continue;
             }
             const platform::audio::AudioBuffer& source = bufferList.buffers[i];
             if (source.data == nullptr) continue;
             const std::int64_t frames = source.dataByteSize / bytesPerFrame;
             if (frames < srcOffset) continue;
-            sample_copy::intoRing(slots, static_cast<const T*>(source.data) + srcOffset,
-                                  std::min(frames - srcOffset, count));
+            buffer.write(slots, static_cast<const T*>(source.data) + srcOffset,
+                         std::size_t(std::min(frames - srcOffset, count)));
         }
     }
 
@@ -150,24 +154,28 @@ public:
             const std::int64_t m = std::min(frames - destOffset, count);
             T* target = static_cast<T*>(destination.data) + destOffset;
             if (std::int64_t(i) < channelCount)
-                sample_copy::outOfRing(target, channelStart(i) + srcOffset, m);
+                buffer.read(target, std::size_t(i * capacity + srcOffset), std::size_t(m));
             else
                 sample_copy::fill(target, T(), m);
         }
     }
 
 private:
-    static std::unique_ptr<T[]> allocate(std::int64_t channelCount, std::int64_t capacity) {
+    static std::size_t checkedElements(std::int64_t channelCount, std::int64_t capacity) {
         if (capacity <= 0) throw std::invalid_argument("CircularBuffer needs a positive capacity");
         if (channelCount < 0) throw std::invalid_argument("CircularBuffer needs a channel count of at least 0");
         const std::int64_t limit = std::numeric_limits<std::int64_t>::max() / std::int64_t(sizeof(T));
         if (channelCount > 0 && capacity > limit / channelCount)
             throw std::length_error("CircularBuffer size overflows");
-        return std::make_unique<T[]>(static_cast<std::size_t>(channelCount * capacity));  // value-initialised: zeros
+        return static_cast<std::size_t>(channelCount * capacity);
     }
 
-    T* channelStart(std::int64_t channel) const { return buffer.get() + channel * capacity; }
-    std::int64_t ringOffset(std::int64_t frame) const { return sample_copy::ringOffset(frame, capacity); }
+    // A power-of-two capacity (the usual case) takes the slot with a mask, not a division.
+    std::int64_t ringOffset(std::int64_t frame) const {
+        return offsetMask_ >= 0 ? (frame & offsetMask_) : sample_copy::ringOffset(frame, capacity);
+    }
+
+    std::int64_t offsetMask_;
 
     // Zeros count frames from frame `first` of every destination buffer, within its size.
     void zeroDestination(const AudioBufferList& bufferList, std::int64_t first, std::int64_t count) const {

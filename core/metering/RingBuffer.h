@@ -6,6 +6,7 @@
 // copied through relaxed atomics so a racing reader is well defined.
 #include "core/metering/RingBufferError.h"
 #include "core/metering/SampleCopy.h"
+#include "core/metering/SampleStorage.h"
 #include "platform/audio/AudioTypes.h"
 
 #include <algorithm>
@@ -24,8 +25,6 @@ struct RingBufferTimeBounds {
 
 template <typename T>
 class RingBuffer {
-    static_assert(std::is_trivially_copyable_v<T> && std::atomic_ref<T>::is_always_lock_free,
-                  "ring elements are copied with lock-free atomics");
 
 public:
     using AudioBufferList = platform::audio::AudioBufferList;
@@ -42,7 +41,7 @@ public:
     const std::uint32_t mCapacityBytes;
     const std::uint32_t mBytesPerFrame = sizeof(T);
     const std::uint32_t mBuffersLength;
-    const std::unique_ptr<T[]> mBuffer;
+    SampleStorage<T> mBuffer;
 
     RingBuffer(std::uint32_t numberChannels, std::uint32_t requestedFrames)
         : mNumberChannels(numberChannels),
@@ -50,9 +49,9 @@ public:
           mCapacityFramesMask(mCapacityFrames - 1),
           mCapacityBytes(std::uint32_t(sizeof(T)) * mCapacityFrames),
           mBuffersLength(mNumberChannels * mCapacityFrames),
-          // Zeroed although every read slot is written first: a short source buffer
-          // leaves slots unwritten inside the published range.
-          mBuffer(std::make_unique<T[]>(mBuffersLength)) {}
+          // Zeroed, although a slot is written before it is published: a short source
+          // buffer leaves slots unwritten inside the published range.
+          mBuffer(mBuffersLength) {}
 
     RingBuffer(const RingBuffer&) = delete;
     RingBuffer& operator=(const RingBuffer&) = delete;
@@ -169,22 +168,22 @@ public:
     // --- copy steps, in byte offsets
     void zeroRange(std::uint32_t byteOffset, std::uint32_t byteCount) {
         for (std::uint32_t i = 0; i < mNumberChannels; ++i)
-            sample_copy::fillRing(channelStart(i) + byteOffset / mBytesPerFrame, T(), byteCount / mBytesPerFrame);
+            mBuffer.fill(channelStart(i) + byteOffset / mBytesPerFrame, T(), byteCount / mBytesPerFrame);
     }
 
     void storeABL(const AudioBufferList& bufferList, std::uint32_t srcByteOffset, std::uint32_t destByteOffset,
                   std::uint32_t byteCount) {
         for (std::uint32_t i = 0; i < mNumberChannels; ++i) {
-            T* slots = channelStart(i) + destByteOffset / mBytesPerFrame;
+            const std::size_t slots = channelStart(i) + destByteOffset / mBytesPerFrame;
             if (i >= bufferList.numberBuffers) {
-                sample_copy::fillRing(slots, T(), byteCount / mBytesPerFrame);
+                mBuffer.fill(slots, T(), byteCount / mBytesPerFrame);
                 continue;
             }
             const platform::audio::AudioBuffer& source = bufferList.buffers[i];
             if (source.data == nullptr || source.dataByteSize < srcByteOffset) continue;
             const std::uint32_t bytes = std::min(source.dataByteSize - srcByteOffset, byteCount);
-            sample_copy::intoRing(slots, static_cast<const T*>(source.data) + srcByteOffset / mBytesPerFrame,
-                                  bytes / mBytesPerFrame);
+            mBuffer.write(slots, static_cast<const T*>(source.data) + srcByteOffset / mBytesPerFrame,
+                          bytes / mBytesPerFrame);
         }
     }
 
@@ -196,8 +195,7 @@ public:
             const std::uint64_t bytes = std::min(destination.dataByteSize - destByteOffset, byteCount);
             T* target = static_cast<T*>(destination.data) + destByteOffset / mBytesPerFrame;
             if (i < mNumberChannels)
-                sample_copy::outOfRing(target, channelStart(i) + srcByteOffset / mBytesPerFrame,
-                                       std::int64_t(bytes / mBytesPerFrame));
+                mBuffer.read(target, channelStart(i) + srcByteOffset / mBytesPerFrame, bytes / mBytesPerFrame);
             else
                 sample_copy::fill(target, T(), std::int64_t(bytes / mBytesPerFrame));
         }
@@ -237,7 +235,7 @@ private:
         return std::uint32_t(std::uint64_t(frame) & mCapacityFramesMask) * mBytesPerFrame;
     }
 
-    T* channelStart(std::uint32_t channel) const { return mBuffer.get() + std::size_t(channel) * mCapacityFrames; }
+    std::size_t channelStart(std::uint32_t channel) const { return std::size_t(channel) * mCapacityFrames; }
 
     RingBufferError clip(std::int64_t& startRead, std::int64_t& endRead) const {
         std::int64_t s = 0, e = 0;

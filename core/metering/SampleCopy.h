@@ -1,34 +1,9 @@
 #pragma once
-// Copies between caller buffers and ring storage that another thread may be reading or
-// overwriting at the same moment. The ring side is always touched through relaxed
-// atomics, so a reader that races the writer gets old or new samples, never undefined
-// behaviour; ordering comes from the time bounds, not from these copies.
-#include <atomic>
+// Small helpers on the caller's side of the rings: destination fills and frame slots.
 #include <cstddef>
 #include <cstdint>
 
 namespace sample_copy {
-
-template <typename T>
-inline void intoRing(T* ring, const T* source, std::int64_t count) {
-#pragma GCC unroll 8
-    for (std::int64_t k = 0; k < count; ++k)
-        std::atomic_ref<T>(ring[k]).store(source[k], std::memory_order_relaxed);
-}
-
-template <typename T>
-inline void fillRing(T* ring, T value, std::int64_t count) {
-#pragma GCC unroll 8
-    for (std::int64_t k = 0; k < count; ++k)
-        std::atomic_ref<T>(ring[k]).store(value, std::memory_order_relaxed);
-}
-
-template <typename T>
-inline void outOfRing(T* destination, T* ring, std::int64_t count) {
-#pragma GCC unroll 8
-    for (std::int64_t k = 0; k < count; ++k)
-        destination[k] = std::atomic_ref<T>(ring[k]).load(std::memory_order_relaxed);
-}
 
 template <typename T>
 inline void fill(T* destination, T value, std::int64_t count) {

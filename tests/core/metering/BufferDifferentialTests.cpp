@@ -10,9 +10,12 @@
 
 namespace {
 
+// Capacity: the slot arithmetic differs for powers of two (a mask) and other sizes.
+template <std::int64_t Capacity>
 struct CircularAdapter {
+    static constexpr std::int64_t capacity = Capacity;
     CircularBuffer<float> ring;
-    CircularAdapter(std::size_t channels, std::int64_t capacity) : ring(std::int64_t(channels), capacity) {}
+    explicit CircularAdapter(std::size_t channels) : ring(std::int64_t(channels), Capacity) {}
     bool store(platform::audio::AudioBufferList list, std::int64_t start, std::int64_t end) {
         return ring.store(list, start, end) == CircularBufferError::noError;
     }
@@ -22,8 +25,9 @@ struct CircularAdapter {
 };
 
 struct RingAdapter {
+    static constexpr std::int64_t capacity = 64;  // RingBuffer rounds other sizes up
     RingBuffer<float> ring;
-    RingAdapter(std::size_t channels, std::int64_t capacity) : ring(std::uint32_t(channels), std::uint32_t(capacity)) {}
+    explicit RingAdapter(std::size_t channels) : ring(std::uint32_t(channels), std::uint32_t(capacity)) {}
     bool store(platform::audio::AudioBufferList list, std::int64_t start, std::int64_t end) {
         return ring.store(list, std::uint32_t(end - start), start) == RingBufferError::noError;
     }
@@ -34,17 +38,17 @@ struct RingAdapter {
 
 template <typename Adapter>
 class BufferDifferential : public testing::Test {};
-using Adapters = testing::Types<CircularAdapter, RingAdapter>;
+using Adapters = testing::Types<CircularAdapter<64>, CircularAdapter<60>, RingAdapter>;
 TYPED_TEST_SUITE(BufferDifferential, Adapters);
 
 TYPED_TEST(BufferDifferential, MatchesTheReferenceModel) {
     constexpr std::size_t kChannels = 3;
-    constexpr std::int64_t kCapacity = 64;  // a power of two, so both rings hold the same
+    constexpr std::int64_t kCapacity = TypeParam::capacity;
     for (unsigned seed = 1; seed <= 40; ++seed) {
         SCOPED_TRACE(testing::Message() << "seed " << seed);
         std::mt19937 random(seed);
         auto pick = [&](std::int64_t lo, std::int64_t hi) { return std::uniform_int_distribution<std::int64_t>(lo, hi)(random); };
-        TypeParam subject(kChannels, kCapacity);
+        TypeParam subject(kChannels);
         ReferenceRing model(kChannels, kCapacity);
         std::int64_t cursor = pick(0, 100);
         float nextValue = 1.f;

@@ -10,8 +10,9 @@ namespace {
 using Ring = CircularBuffer<float>;
 
 std::vector<float> ringChannel(const Ring& ring, std::int64_t channel) {
-    return std::vector<float>(ring.buffer.get() + channel * ring.capacity,
-                              ring.buffer.get() + (channel + 1) * ring.capacity);
+    std::vector<float> slots;
+    for (std::int64_t k = 0; k < ring.capacity; ++k) slots.push_back(ring.buffer.at(std::size_t(channel * ring.capacity + k)));
+    return slots;
 }
 
 std::pair<std::int64_t, std::int64_t> bounds(const Ring& ring) {

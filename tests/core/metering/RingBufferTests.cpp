@@ -11,8 +11,10 @@ namespace {
 using Ring = RingBuffer<float>;
 
 std::vector<float> ringChannel(const Ring& ring, std::uint32_t channel) {
-    const float* first = ring.mBuffer.get() + std::size_t(channel) * ring.mCapacityFrames;
-    return std::vector<float>(first, first + ring.mCapacityFrames);
+    std::vector<float> slots;
+    for (std::uint32_t k = 0; k < ring.mCapacityFrames; ++k)
+        slots.push_back(ring.mBuffer.at(std::size_t(channel) * ring.mCapacityFrames + k));
+    return slots;
 }
 
 std::pair<std::int64_t, std::int64_t> bounds(const Ring& ring) {
