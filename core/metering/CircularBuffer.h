@@ -42,7 +42,9 @@ public:
     // holds, or an end before the start, are refused with tooMuch and change nothing.
     CircularBufferError store(const AudioBufferList& bufferList, std::int64_t start, std::int64_t end) {
         if (start == end) return CircularBufferError::noError;
-        if (end < start || end - start > capacity) return CircularBufferError::tooMuch;
+        // Unsigned difference: frame numbers far apart must not overflow.
+        if (end < start || std::uint64_t(end) - std::uint64_t(start) > std::uint64_t(capacity))
+            return CircularBufferError::tooMuch;
 
         if (start < timeBounds.endTime()) {
             // The writer went back in time: everything held is discarded.
@@ -85,10 +87,12 @@ public:
     // same length. cpuOverload, with the destination untouched, when the bounds could
     // not be read consistently.
     CircularBufferError fetch(const AudioBufferList& bufferList, std::int64_t start, std::int64_t end) const {
-        const std::int64_t n = end - start;
-        if (n <= 0) return CircularBufferError::noError;
+        std::int64_t n = 0;
+        if (end <= start) return CircularBufferError::noError;
+        if (__builtin_sub_overflow(end, start, &n)) n = std::numeric_limits<std::int64_t>::max();
         const std::int64_t startRead = std::max<std::int64_t>(start, 0);
-        const std::int64_t endRead = startRead + n;
+        std::int64_t endRead = 0;
+        if (__builtin_add_overflow(startRead, n, &endRead)) endRead = std::numeric_limits<std::int64_t>::max();
 
         CircularBufferTimeBounds::Range held;
         if (timeBounds.getTimeBounds(held) != CircularBufferError::noError) return CircularBufferError::cpuOverload;

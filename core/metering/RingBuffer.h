@@ -62,7 +62,8 @@ public:
         if (framesToWrite == 0) return RingBufferError::noError;
         if (framesToWrite > mCapacityFrames) return RingBufferError::tooMuch;
 
-        const std::int64_t endWrite = startWrite + framesToWrite;
+        std::int64_t endWrite = 0;
+        if (__builtin_add_overflow(startWrite, std::int64_t(framesToWrite), &endWrite)) return RingBufferError::tooMuch;
         if (startWrite < endTime()) {
             setTimeBounds(startWrite, startWrite);
         } else if (endWrite - startTime() > mCapacityFrames) {
@@ -96,7 +97,8 @@ public:
     RingBufferError fetch(const AudioBufferList& bufferList, std::uint32_t nFrames, std::int64_t startRead) const {
         if (nFrames == 0) return RingBufferError::noError;
         startRead = std::max<std::int64_t>(startRead, 0);
-        std::int64_t endRead = startRead + nFrames;
+        std::int64_t endRead = 0;
+        if (__builtin_add_overflow(startRead, std::int64_t(nFrames), &endRead)) endRead = INT64_MAX;
         const std::int64_t startRead0 = startRead;
         const std::int64_t endRead0 = endRead;
 

@@ -77,11 +77,12 @@ TEST(CircularBuffer, StoreSizeLimits) {
         {5, 3, CircularBufferError::tooMuch, {0, 0}},   // end before start
         {3, 3, CircularBufferError::noError, {0, 0}},   // empty range
         {3, 11, CircularBufferError::noError, {3, 11}}, // exactly the capacity
+        {INT64_MIN, 4, CircularBufferError::tooMuch, {0, 0}},  // a distance that overflows
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.start << ".." << c.end);
         Ring ring(1, 8);
-        auto source = ChannelBuffers<float>::ramp(1, c.start, 16);
+        auto source = ChannelBuffers<float>::filled(1, 16, 1.f);
         EXPECT_EQ(ring.store(source.list(), c.start, c.end), c.result);
         EXPECT_EQ(bounds(ring), c.bounds);
     }
@@ -143,6 +144,14 @@ TEST(CircularBuffer, FetchWithNegativeStartKeepsTheLength) {
     auto destination = ChannelBuffers<float>::filled(1, 6, -1.f);
     ASSERT_EQ(ring.fetch(destination.list(), -2, 2), CircularBufferError::noError);
     EXPECT_EQ(destination.channel(0), (std::vector<float>{0, 1, 2, 3, -1, -1}));
+}
+
+TEST(CircularBuffer, FetchOfAnEnormousRangeFillsOnlyWhatTheBuffersHold) {
+    Ring ring(1, 8);
+    ASSERT_EQ(storeFrames(ring, 0, 8), CircularBufferError::noError);
+    auto destination = ChannelBuffers<float>::filled(1, 3, -1.f);
+    ASSERT_EQ(ring.fetch(destination.list(), INT64_MIN, INT64_MAX), CircularBufferError::noError);
+    EXPECT_EQ(destination.channel(0), (std::vector<float>{0, 1, 2}));
 }
 
 TEST(CircularBuffer, ExtraDestinationBuffersGetZerosAndShortOnesAreClipped) {
