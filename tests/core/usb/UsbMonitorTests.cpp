@@ -143,6 +143,32 @@ TEST_F(UsbMonitor, TwoMatchingDevicesInOneBatchAttachOnlyTheFirst) {
     EXPECT_EQ(log.standardOutput(), "Couldn\u2019t release raw device object: 000002c1\n");
 }
 
+// An attach on arrival leaves the first-match iterator unread to the end, so a device
+// plugged in afterwards waits there, unattached, until the next removal drains it. (The
+// start drains it at once, so after an attach at start a later arrival attaches.)
+TEST_F(UsbMonitor, ADeviceArrivingAfterAnArrivalAttachWaitsForTheNextRemoval) {
+    auto first = addDevice(identity(), false);
+    initMonDevice();
+    first->plug();
+    spinEventLoop(20);
+    ASSERT_EQ(added.size(), 1);
+    log.clear();
+    auto second = addDevice(identity(0x0700), true);
+    spinEventLoop(20);
+    EXPECT_EQ(added.size(), 1);
+    EXPECT_EQ(log.standardOutput(), "");
+    EXPECT_TRUE(handleReaches(*first));
+
+    first->unplug();
+    spinEventLoop(20);
+    EXPECT_EQ(removed, 1);
+    first->plug();  // the drained iterator is armed again
+    spinEventLoop(20);
+    EXPECT_EQ(added.size(), 2);
+    EXPECT_TRUE(handleReaches(*first));
+    EXPECT_TRUE(second->requestLog().empty());
+}
+
 TEST_F(UsbMonitor, UnpluggingTwoDevicesAtOnceAnnouncesOneRemoval) {
     auto first = addDevice(identity(), true);
     auto second = addDevice(identity(), true);
