@@ -117,6 +117,18 @@ TEST_F(UsbMonitor, UnplugAnnouncesOnceRequestsThenFailAndReplugAttachesAgain) {
     EXPECT_EQ(removed, 2);
 }
 
+TEST_F(UsbMonitor, UnplugDuringATransferFailsItAndAnnouncesTheRemoval) {
+    auto device = attachDevice();
+    device->injectFault(Sim::Fault::unplugDuringTransfer);
+    std::uint8_t phantom = 3;
+    getDevice48V(1, phantom);
+    EXPECT_EQ(phantom, 3);
+    EXPECT_EQ(log.standardOutput(), "do request error");
+    EXPECT_EQ(removed, 0);  // announced from the event loop, not inside the request
+    spinEventLoop(20);
+    EXPECT_EQ(removed, 1);
+}
+
 TEST_F(UsbMonitor, TwoMatchingDevicesInOneBatchAttachOnlyTheFirst) {
     Sim::Identity secondId = identity(0x0700);
     secondId.serial = {1, 2, 3, 4};
