@@ -1,5 +1,8 @@
 // Store and fetch of one render block (512 frames x 2 channels of floats) against
-// memcpy of the same bytes. The ring has the meter engine's size: 512 x 512 frames.
+// memcpy of the same bytes between the same places: the baseline copies to or from a
+// plain array laid out like the ring (channel-major, same size) at the same frame
+// offsets, so both see the same caches. "Engine" rings have the meter engine's size
+// (512 x 512 frames, beyond the L2 cache); "Hot" rings hold 4 blocks and stay in L1.
 #include "core/metering/CircularBuffer.h"
 #include "core/metering/RingBuffer.h"
 #include "platform/audio/convert/StreamDescription.h"
@@ -7,12 +10,14 @@
 #include <benchmark/benchmark.h>
 
 #include <cstring>
+#include <string>
 #include <vector>
 
 namespace {
 
 constexpr std::int64_t kFrames = 512;
-constexpr std::int64_t kRingFrames = 512 * 512;
+constexpr std::int64_t kEngineRingFrames = 512 * 512;
+constexpr std::int64_t kHotRingFrames = 4 * 512;
 
 struct Block {
     std::vector<float> left = std::vector<float>(kFrames, 0.25f);
@@ -24,78 +29,93 @@ struct Block {
     }
 };
 
-void copyBaseline(benchmark::State& state) {
-    Block source, destination;
-    for (auto _ : state) {
-        std::memcpy(destination.left.data(), source.left.data(), kFrames * sizeof(float));
-        std::memcpy(destination.right.data(), source.right.data(), kFrames * sizeof(float));
-        benchmark::DoNotOptimize(destination.left.data());
-        benchmark::DoNotOptimize(destination.right.data());
-        benchmark::ClobberMemory();
-    }
-    state.SetBytesProcessed(state.iterations() * 2 * kFrames * sizeof(float));
-}
+void countBytes(benchmark::State& state) { state.SetBytesProcessed(state.iterations() * 2 * kFrames * sizeof(float)); }
 
-void Fetch512x2_memcpyBaseline(benchmark::State& state) { copyBaseline(state); }
-void Store512x2_memcpyBaseline(benchmark::State& state) { copyBaseline(state); }
-
-void Fetch512x2_CircularBuffer(benchmark::State& state) {
-    CircularBuffer<float> ring(2, kRingFrames);
-    Block source, destination;
-    for (std::int64_t t = 0; t < kRingFrames; t += kFrames) ring.store(source.storage.list(), t, t + kFrames);
+void fetchBaseline(benchmark::State& state, std::int64_t ringFrames) {
+    std::vector<float> plain(2 * ringFrames, 0.5f);
+    Block destination;
     std::int64_t start = 0;
     for (auto _ : state) {
-        auto list = destination.storage.list();
-        benchmark::DoNotOptimize(ring.fetch(list, start, start + kFrames));
+        std::memcpy(destination.left.data(), plain.data() + start, kFrames * sizeof(float));
+        std::memcpy(destination.right.data(), plain.data() + ringFrames + start, kFrames * sizeof(float));
         benchmark::ClobberMemory();
-        start = (start + kFrames) % kRingFrames;
+        start = (start + kFrames) % ringFrames;
     }
-    state.SetBytesProcessed(state.iterations() * 2 * kFrames * sizeof(float));
+    countBytes(state);
 }
 
-void Store512x2_CircularBuffer(benchmark::State& state) {
-    CircularBuffer<float> ring(2, kRingFrames);
+void storeBaseline(benchmark::State& state, std::int64_t ringFrames) {
+    std::vector<float> plain(2 * ringFrames, 0.f);
     Block source;
     std::int64_t start = 0;
     for (auto _ : state) {
-        benchmark::DoNotOptimize(ring.store(source.storage.list(), start, start + kFrames));
+        std::memcpy(plain.data() + start, source.left.data(), kFrames * sizeof(float));
+        std::memcpy(plain.data() + ringFrames + start, source.right.data(), kFrames * sizeof(float));
         benchmark::ClobberMemory();
-        start += kFrames;
+        start = (start + kFrames) % ringFrames;
     }
-    state.SetBytesProcessed(state.iterations() * 2 * kFrames * sizeof(float));
+    countBytes(state);
 }
 
-void Fetch512x2_RingBuffer(benchmark::State& state) {
-    RingBuffer<float> ring(2, kRingFrames);
+struct CircularSubject {
+    CircularBuffer<float> ring;
+    explicit CircularSubject(std::int64_t frames) : ring(2, frames) {}
+    auto store(platform::audio::AudioBufferList list, std::int64_t start) { return ring.store(list, start, start + kFrames); }
+    auto fetch(platform::audio::AudioBufferList list, std::int64_t start) { return ring.fetch(list, start, start + kFrames); }
+};
+
+struct RingSubject {
+    RingBuffer<float> ring;
+    explicit RingSubject(std::int64_t frames) : ring(2, std::uint32_t(frames)) {}
+    auto store(platform::audio::AudioBufferList list, std::int64_t start) { return ring.store(list, kFrames, start); }
+    auto fetch(platform::audio::AudioBufferList list, std::int64_t start) { return ring.fetch(list, kFrames, start); }
+};
+
+template <typename Subject>
+void fetchSubject(benchmark::State& state, std::int64_t ringFrames) {
+    Subject subject(ringFrames);
     Block source, destination;
-    for (std::int64_t t = 0; t < kRingFrames; t += kFrames) ring.store(source.storage.list(), kFrames, t);
+    for (std::int64_t t = 0; t < ringFrames; t += kFrames) subject.store(source.storage.list(), t);
     std::int64_t start = 0;
     for (auto _ : state) {
-        auto list = destination.storage.list();
-        benchmark::DoNotOptimize(ring.fetch(list, kFrames, start));
+        benchmark::DoNotOptimize(subject.fetch(destination.storage.list(), start));
         benchmark::ClobberMemory();
-        start = (start + kFrames) % kRingFrames;
+        start = (start + kFrames) % ringFrames;
     }
-    state.SetBytesProcessed(state.iterations() * 2 * kFrames * sizeof(float));
+    countBytes(state);
 }
 
-void Store512x2_RingBuffer(benchmark::State& state) {
-    RingBuffer<float> ring(2, kRingFrames);
+template <typename Subject>
+void storeSubject(benchmark::State& state, std::int64_t ringFrames) {
+    Subject subject(ringFrames);
     Block source;
     std::int64_t start = 0;
     for (auto _ : state) {
-        benchmark::DoNotOptimize(ring.store(source.storage.list(), kFrames, start));
+        benchmark::DoNotOptimize(subject.store(source.storage.list(), start));
         benchmark::ClobberMemory();
         start += kFrames;
     }
-    state.SetBytesProcessed(state.iterations() * 2 * kFrames * sizeof(float));
+    countBytes(state);
 }
+
+// Each group: its baseline, then the two rings.
+const bool registered = [] {
+    const struct {
+        const char* group;
+        std::int64_t ringFrames;
+    } sizes[] = {{"Engine", kEngineRingFrames}, {"Hot", kHotRingFrames}};
+    for (const auto& size : sizes) {
+        const std::int64_t frames = size.ringFrames;
+        const std::string fetch = std::string("Fetch") + size.group + "512x2_";
+        const std::string store = std::string("Store") + size.group + "512x2_";
+        benchmark::RegisterBenchmark((fetch + "memcpyBaseline").c_str(), [frames](benchmark::State& s) { fetchBaseline(s, frames); });
+        benchmark::RegisterBenchmark((fetch + "CircularBuffer").c_str(), [frames](benchmark::State& s) { fetchSubject<CircularSubject>(s, frames); });
+        benchmark::RegisterBenchmark((fetch + "RingBuffer").c_str(), [frames](benchmark::State& s) { fetchSubject<RingSubject>(s, frames); });
+        benchmark::RegisterBenchmark((store + "memcpyBaseline").c_str(), [frames](benchmark::State& s) { storeBaseline(s, frames); });
+        benchmark::RegisterBenchmark((store + "CircularBuffer").c_str(), [frames](benchmark::State& s) { storeSubject<CircularSubject>(s, frames); });
+        benchmark::RegisterBenchmark((store + "RingBuffer").c_str(), [frames](benchmark::State& s) { storeSubject<RingSubject>(s, frames); });
+    }
+    return true;
+}();
 
 }  // namespace
-
-BENCHMARK(Fetch512x2_memcpyBaseline);
-BENCHMARK(Fetch512x2_CircularBuffer);
-BENCHMARK(Fetch512x2_RingBuffer);
-BENCHMARK(Store512x2_memcpyBaseline);
-BENCHMARK(Store512x2_CircularBuffer);
-BENCHMARK(Store512x2_RingBuffer);
