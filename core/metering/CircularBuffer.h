@@ -22,8 +22,8 @@ class CircularBuffer {
 public:
     using AudioBufferList = platform::audio::AudioBufferList;
 
-    std::int64_t channelCount;
-    std::int64_t capacity;
+    const std::int64_t channelCount;
+    const std::int64_t capacity;
     CircularBufferTimeBounds timeBounds;
     static constexpr std::int64_t bytesPerFrame = sizeof(T);
     SampleStorage<T> buffer;  // element i x capacity + offset: channel i, frame slot offset
@@ -179,7 +179,7 @@ private:
         return offsetMask_ >= 0 ? (frame & offsetMask_) : sample_copy::ringOffset(frame, capacity);
     }
 
-    std::int64_t offsetMask_;
+    const std::int64_t offsetMask_;
 
     // Zeros count frames from frame `first` of every destination buffer, within its size.
     void zeroDestination(const AudioBufferList& bufferList, std::int64_t first, std::int64_t count) const {
