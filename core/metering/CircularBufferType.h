@@ -1,7 +1,6 @@
 #pragma once
-// Element types a CircularBuffer can hold: sample types with a zero value. The ring
-// copies them with relaxed atomic accesses, so each must be lock-free as an atomic.
-#include <atomic>
+// Element types a CircularBuffer can hold: sample types whose value-initialised form is
+// the zero sample (32- and 64-bit signed integers, 32- and 64-bit floats).
 #include <cstdint>
 #include <type_traits>
 
@@ -17,5 +16,4 @@ template <>
 struct CircularBufferTypeConformance<double> : std::true_type {};
 
 template <typename T>
-concept CircularBufferType = CircularBufferTypeConformance<T>::value &&
-                             std::atomic_ref<T>::is_always_lock_free;
+concept CircularBufferType = CircularBufferTypeConformance<T>::value;
