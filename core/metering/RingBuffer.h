@@ -39,7 +39,7 @@ public:
     const std::uint32_t mCapacityFrames;
     const std::uint32_t mCapacityFramesMask;
     const std::uint32_t mCapacityBytes;
-    const std::uint32_t mBytesPerFrame = sizeof(T);
+    static constexpr std::uint32_t mBytesPerFrame = sizeof(T);
     const std::uint32_t mBuffersLength;
     SampleStorage<T> mBuffer;
 
