@@ -1,5 +1,3 @@
-// The meter ring buffer names a variable "slots"; keep Qt's keyword macros out.
-#define QT_NO_KEYWORDS
 #include "Panel/app/CompositionRoot.h"
 
 #include "Panel/app/MainViewPlaceholder.h"

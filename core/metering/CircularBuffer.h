@@ -134,16 +134,16 @@ public:
     void storeABL(const AudioBufferList& bufferList, std::int64_t srcOffset, std::int64_t destOffset,
                   std::int64_t count) {
         for (std::int64_t i = 0; i < channelCount; ++i) {
-            const std::size_t slots = std::size_t(i * capacity + destOffset);
+            const std::size_t firstSlot = std::size_t(i * capacity + destOffset);
             if (i >= std::int64_t(bufferList.numberBuffers)) {
-                buffer.fill(slots, T(), std::size_t(count));
+                buffer.fill(firstSlot, T(), std::size_t(count));
                 continue;
             }
             const platform::audio::AudioBuffer& source = bufferList.buffers[i];
             if (source.data == nullptr) continue;
             const std::int64_t frames = source.dataByteSize / bytesPerFrame;
             if (frames < srcOffset) continue;
-            buffer.write(slots, static_cast<const T*>(source.data) + srcOffset,
+            buffer.write(firstSlot, static_cast<const T*>(source.data) + srcOffset,
                          std::size_t(std::min(frames - srcOffset, count)));
         }
     }

@@ -176,15 +176,15 @@ public:
     void storeABL(const AudioBufferList& bufferList, std::uint32_t srcByteOffset, std::uint32_t destByteOffset,
                   std::uint32_t byteCount) {
         for (std::uint32_t i = 0; i < mNumberChannels; ++i) {
-            const std::size_t slots = channelStart(i) + destByteOffset / mBytesPerFrame;
+            const std::size_t firstSlot = channelStart(i) + destByteOffset / mBytesPerFrame;
             if (i >= bufferList.numberBuffers) {
-                mBuffer.fill(slots, T(), byteCount / mBytesPerFrame);
+                mBuffer.fill(firstSlot, T(), byteCount / mBytesPerFrame);
                 continue;
             }
             const platform::audio::AudioBuffer& source = bufferList.buffers[i];
             if (source.data == nullptr || source.dataByteSize < srcByteOffset) continue;
             const std::uint32_t bytes = std::min(source.dataByteSize - srcByteOffset, byteCount);
-            mBuffer.write(slots, static_cast<const T*>(source.data) + srcByteOffset / mBytesPerFrame,
+            mBuffer.write(firstSlot, static_cast<const T*>(source.data) + srcByteOffset / mBytesPerFrame,
                           bytes / mBytesPerFrame);
         }
     }
