@@ -11,8 +11,10 @@ build_and_test() {  # dir, extra cmake args...
   local dir=$1; shift
   cmake -S . -B "$dir" -G Ninja "$@" >/dev/null
   cmake --build "$dir" -j "$jobs"
-  (cd "$dir" && ctest --output-on-failure -j "$jobs" --timeout 300 ${CTEST_ARGS:-})
+  (cd "$dir" && ctest --output-on-failure -j "$jobs" --timeout 300 ${CTEST_ARGS:-}) | tee -a "$summary_log"
 }
+summary_log=$(mktemp)
+trap 'rm -f "$summary_log"' EXIT
 
 echo "== build and tests"
 build_and_test build -DCMAKE_BUILD_TYPE=RelWithDebInfo
@@ -26,4 +28,7 @@ if [ -x scripts/fuzz.sh ]; then
   echo "== fuzz"
   scripts/fuzz.sh
 fi
-echo "all test stages passed"
+# One closing line over every stage: "N passed, N failed".
+awk '/tests passed, [0-9]+ tests failed out of/ {
+       for (i = 1; i <= NF; i++) if ($i == "failed") failed += $(i - 1); else if ($i == "of") total += $(i + 1)
+     } END { printf "tests: %d passed, %d failed\n", total - failed, failed }' "$summary_log"
