@@ -3,6 +3,8 @@
 // source (or of the source pair while the strip's link button is on) over the window;
 // releasing the ghost over a destination cell or a stereo destination view routes the
 // source there.
+#include "Panel/utiles/QAVSubDragView.h"
+
 #include <QAbstractButton>
 #include <QColor>
 #include <QPointer>
@@ -11,7 +13,6 @@
 
 #include <optional>
 
-class QAVSubDragView;
 class XQLabel;
 
 class QAVDragView : public QWidget {
