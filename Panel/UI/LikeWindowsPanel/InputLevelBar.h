@@ -1,0 +1,53 @@
+#pragma once
+// One level bar of an input strip: a rounded, bordered gray bar with a horizontal
+// green-yellow-orange fill laid over it once the strip has put one in.
+#include <QColor>
+#include <QList>
+#include <QPointF>
+#include <QRectF>
+#include <QWidget>
+
+#include <memory>
+#include <optional>
+
+// A gradient in the bar's coordinates: the colours run evenly from startPoint to
+// endPoint, both given as fractions of the fill's own frame, and hold their end
+// colours beyond them.
+struct LevelGradient {
+    QRectF frame;
+    QList<QColor> colors;
+    QPointF startPoint{0.5, 0};
+    QPointF endPoint{0.5, 1};
+};
+
+class InputLevelBar : public QWidget {
+    Q_OBJECT
+public:
+    explicit InputLevelBar(QWidget* parent = nullptr);
+
+    std::optional<QColor> backgroundColor() const { return backgroundColor_; }
+    void setBackgroundColor(const std::optional<QColor>& color);
+    qreal cornerRadius() const { return cornerRadius_; }
+    void setCornerRadius(qreal radius);
+    qreal borderWidth() const { return borderWidth_; }
+    void setBorderWidth(qreal width);
+    // No colour draws no border.
+    std::optional<QColor> borderColor() const { return borderColor_; }
+    void setBorderColor(const std::optional<QColor>& color);
+
+    // The fill drawn under the border; putting it in again keeps the one fill.
+    void insertFill(std::shared_ptr<LevelGradient> fill);
+    const LevelGradient* fill() const { return fill_.get(); }
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    void paintFill(QPainter& painter) const;
+
+    std::optional<QColor> backgroundColor_;
+    qreal cornerRadius_ = 0;
+    qreal borderWidth_ = 0;
+    std::optional<QColor> borderColor_;
+    std::shared_ptr<LevelGradient> fill_;
+};
