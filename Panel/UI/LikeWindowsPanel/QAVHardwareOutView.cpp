@@ -1,0 +1,378 @@
+#include "Panel/UI/LikeWindowsPanel/QAVHardwareOutView.h"
+
+#include "Panel/UI/LikeWindowsPanel/QAVOutProgressView.h"
+#include "Panel/resources/PlovikImages.h"
+#include "Panel/translations/Translations.h"
+#include "Panel/utiles/QAVButtonView.h"
+#include "Panel/utiles/SharedColors.h"
+#include "Panel/utiles/SystemLook.h"
+#include "Panel/utiles/XQLabel.h"
+#include "Panel/utiles/view/XQCircularView.h"
+#include "core/state/QAVShareHelper.h"
+#include "core/usb/UsbRequests.h"
+#include "platform/foundation/Log.h"
+#include "platform/foundation/MainQueue.h"
+#include "platform/foundation/UserDefaults.h"
+
+#include <QPainter>
+#include <QPushButton>
+
+#include <algorithm>
+#include <cmath>
+
+namespace {
+
+const QString kHeadphoneVolumeKey = QStringLiteral("HPOutVolume");
+const QString kOtgVolumeKey = QStringLiteral("OTGOutVolume");
+const QString kHiKey = QStringLiteral("HIKey");
+const QString kHeadphoneMuteKey = QStringLiteral("HPMKey");
+const QString kIsPercentKey = QStringLiteral("isPercent");
+
+constexpr int kRangeNormal = 117;
+constexpr int kRangeHi = 127;
+constexpr int kOtgFullLevel = 127;  // the OTG output has no high-gain mode
+constexpr int kHiStep = 10;
+constexpr double kRestoreDelaySeconds = 1.0;
+
+constexpr int kKnobSize = 55;
+constexpr int kSwitchSize = 23;
+constexpr int kSwitchOffset = 25;
+
+// The headphone pair and the OTG pair of the output units (hi byte 0).
+constexpr std::uint8_t kHeadphoneLeft = 1, kHeadphoneRight = 2;
+constexpr std::uint8_t kOtgLeft = 3, kOtgRight = 4;
+constexpr std::uint16_t kHiModeUnit = 1;
+
+const QColor& knobArcColor()
+{
+    static const QColor color(117, 251, 253);
+    return color;
+}
+
+// The picture behind the knobs, stretched over the whole view.
+class BackgroundImageView : public QWidget {
+public:
+    BackgroundImageView(const QString& image, QWidget* parent) : QWidget(parent), image_(image) {}
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter painter(this);
+        paintPlovikImage(painter, image_, QRectF(rect()));
+    }
+
+private:
+    QString image_;
+};
+
+qint64 wholePart(double value)
+{
+    return qint64(std::trunc(value));
+}
+
+// Rounds half up, as the interface's level arithmetic has always done.
+qint64 roundedLevel(double value)
+{
+    return wholePart(value + 0.5);
+}
+
+// Stored levels come from this program or a preset file; anything outside what the
+// outputs take is shown and sent at the nearer end instead of wrapping in the byte.
+double clampedOrZero(double value, double top)
+{
+    if (!(value > 0))
+        return 0;
+    return std::min(value, top);
+}
+
+std::uint8_t levelByte(qint64 level)
+{
+    return std::uint8_t(std::clamp<qint64>(level, 0, 255));
+}
+
+void sendHeadphoneLevel(qint64 level)
+{
+    setDeviceVolume(0, kHeadphoneLeft, levelByte(level));
+    setDeviceVolume(0, kHeadphoneRight, levelByte(level));
+}
+
+void sendOtgLevel(qint64 level)
+{
+    setDeviceVolume(0, kOtgLeft, levelByte(level));
+    setDeviceVolume(0, kOtgRight, levelByte(level));
+}
+
+void sendHeadphoneMute(bool on)
+{
+    setDeviceMute(0, kHeadphoneLeft, on ? 1 : 0);
+    setDeviceMute(0, kHeadphoneRight, on ? 1 : 0);
+}
+
+qint64 otgLevelForPercent(double percent)
+{
+    return roundedLevel(kOtgFullLevel * percent / 100.0);
+}
+
+QRect rectAround(double centreX, double top, int width, int height)
+{
+    return QRectF(centreX - width / 2.0, top, width, height).toRect();
+}
+
+}  // namespace
+
+QAVHardwareOutView::QAVHardwareOutView(QWidget* parent)
+    : QAVHomeBaseView(parent),
+      output12VolumeView_(new XQCircularView(std::nullopt, knobArcColor(), kRangeNormal, QRect(), nullptr)),
+      output34VolumeView_(new XQCircularView(std::nullopt, knobArcColor(), 100, QRect(), nullptr)),
+      imaegView_(new BackgroundImageView(QStringLiteral("bg"), this)),
+      hpNameLb_(new XQLabel(imaegView_)),
+      otgNameLb_(new XQLabel(imaegView_)),
+      micOut_(new QAVOutProgressView(this)),
+      otgOut_(new QAVOutProgressView(this))
+{
+    deviceAddedObserver_ = platform::NotificationCenter::defaultCenter().addObserver(
+        QStringLiteral("rawDeviceAdded"), [this](const platform::Notification&) { scheduleRestore(); }, this);
+    buildControls();
+    scheduleRestore();
+}
+
+QAVHardwareOutView::~QAVHardwareOutView()
+{
+    platform::NotificationCenter::defaultCenter().removeObserver(deviceAddedObserver_);
+}
+
+void QAVHardwareOutView::buildControls()
+{
+    titleLb()->setText(translations::localized("硬件输出"));
+    titleLb()->setBackgroundColor(QColor(117, 251, 253));
+
+    output12VolumeView_->setParent(imaegView_);
+    output12VolumeView_->callBack = [this](qint64 position) { headphoneLevelChanged(position); };
+    output12VolumeView_->rightMouseUpCallBack = [this] { togglePercentDisplay(); };
+
+    hpNameLb_->setText(QStringLiteral("HP"));
+    hpNameLb_->setFont(systemFont(12));
+    hpNameLb_->setTextColor(lightTextColor());
+
+    output34VolumeView_->setParent(imaegView_);
+    output34VolumeView_->callBack = [this](qint64 percent) { otgLevelChanged(percent); };
+
+    otgNameLb_->setText(QStringLiteral("OTG Out"));
+    otgNameLb_->setFont(systemFont(12));
+    otgNameLb_->setTextColor(lightTextColor());
+
+    out12butn_ = new QAVButtonView(imaegView_);
+    out12butn_->setTitleText(QStringLiteral("M"));
+    out12butn_->selectHandler = [this](bool on) { headphoneMuteChanged(on); };
+
+    hiBtn_ = new QAVButtonView(imaegView_);
+    hiBtn_->setTitleText(QStringLiteral("Hi"));
+    hiBtn_->selectHandler = [this](bool on) { hiModeChanged(on); };
+
+    micOut_->topL()->setText(QStringLiteral("HP"));
+    micOut_->setNameText(QStringLiteral("HP"));
+    micOut_->setActTopChannelIndex(1);
+    otgOut_->topL()->setText(QStringLiteral("OTG Out"));
+    otgOut_->setNameText(QStringLiteral("OTG Out"));
+    otgOut_->setActTopChannelIndex(3);
+
+    layoutSubviews();
+}
+
+void QAVHardwareOutView::resizeEvent(QResizeEvent* event)
+{
+    QAVHomeBaseView::resizeEvent(event);
+    layoutSubviews();
+}
+
+void QAVHardwareOutView::layoutSubviews()
+{
+    const int imageTop = titleLb()->geometry().bottom() + 1 + 15;
+    imaegView_->setGeometry(0, imageTop, width(), std::max(0, height() - imageTop));
+
+    // Offsets inside the picture; it spans the panel's width, so x is the panel's.
+    const double headphoneX = width() / 2.0 * 0.5;
+    const double otgX = width() / 2.0 * 1.5;
+    const int knobTop = 25;
+    output12VolumeView_->setGeometry(rectAround(headphoneX, knobTop, kKnobSize, kKnobSize));
+    output34VolumeView_->setGeometry(rectAround(otgX, knobTop, kKnobSize, kKnobSize));
+    const QSize hpName = hpNameLb_->sizeHint();
+    hpNameLb_->setGeometry(rectAround(headphoneX, 5, hpName.width(), hpName.height()));
+    const QSize otgName = otgNameLb_->sizeHint();
+    otgNameLb_->setGeometry(rectAround(otgX, 5, otgName.width(), otgName.height()));
+    const int switchTop = knobTop + kKnobSize + 5;
+    if (out12butn_)
+        out12butn_->setGeometry(rectAround(headphoneX - kSwitchOffset, switchTop, kSwitchSize, kSwitchSize));
+    if (hiBtn_)
+        hiBtn_->setGeometry(rectAround(headphoneX + kSwitchOffset, switchTop, kSwitchSize, kSwitchSize));
+
+    const double columnHeight = std::max(0.0, height() / 4.0 - 30);
+    micOut_->setGeometry(QRectF(0, 170, width(), columnHeight).toRect());
+    otgOut_->setGeometry(QRectF(0, 170 + columnHeight + 25, width(), columnHeight).toRect());
+}
+
+void QAVHardwareOutView::scheduleRestore()
+{
+    // Dropped if the panel goes first: there is nothing left to bring in line.
+    platform::runOnMainAfter(kRestoreDelaySeconds, [this] { restoreOutputState(); }, this);
+}
+
+bool QAVHardwareOutView::hiButtonOn() const
+{
+    return hiBtn_ && hiBtn_->button()->isChecked();
+}
+
+int QAVHardwareOutView::headphoneRange() const
+{
+    return hiButtonOn() ? kRangeHi : kRangeNormal;
+}
+
+void QAVHardwareOutView::showHeadphoneDb(double level)
+{
+    output12VolumeView_->label()->setText(QString::number(wholePart(level) - 127) + QStringLiteral("db"));
+}
+
+void QAVHardwareOutView::showHeadphonePercent(qint64 percent)
+{
+    output12VolumeView_->label()->setText(QString::number(percent) + QStringLiteral("%"));
+}
+
+void QAVHardwareOutView::headphoneLevelChanged(qint64 position)
+{
+    auto& shared = QAVShareHelper::shared();
+    auto& defaults = platform::UserDefaults::standard();
+    if (isPercent_) {
+        const int range = headphoneRange();
+        const qint64 level = roundedLevel(double(position) / 100.0 * range);
+        platform::log::printLine(QStringLiteral("callBack isPercent value == ") + QString::number(level));
+        sendHeadphoneLevel(level);
+        shared.micOutVolume = double(level);
+        defaults.setValue(kHeadphoneVolumeKey, level);
+        showHeadphonePercent(wholePart(double(level) / range * 100));
+        shared.hpratio = float(double(position) / 100.0);
+        return;
+    }
+    defaults.setValue(kHeadphoneVolumeKey, int(levelByte(position)));
+    sendHeadphoneLevel(position);
+    shared.micOutVolume = double(position);
+    showHeadphoneDb(double(position));
+    // The meter scale is against the high-gain range whatever the switch says.
+    shared.hpratio = float(double(position) / kRangeHi);
+}
+
+void QAVHardwareOutView::togglePercentDisplay()
+{
+    isPercent_ = !isPercent_;
+    platform::UserDefaults::standard().setValue(kIsPercentKey, isPercent_);
+    const double level = QAVShareHelper::shared().micOutVolume;
+    if (isPercent_) {
+        output12VolumeView_->avgCount = 100;
+        const qint64 percent = wholePart(level / headphoneRange() * 100);
+        output12VolumeView_->setProgress(double(percent));
+        showHeadphonePercent(percent);
+    } else {
+        output12VolumeView_->avgCount = headphoneRange();
+        output12VolumeView_->setProgress(level);
+        showHeadphoneDb(level);
+    }
+}
+
+void QAVHardwareOutView::otgLevelChanged(qint64 percent)
+{
+    platform::UserDefaults::standard().setValue(kOtgVolumeKey, percent);
+    const qint64 level = otgLevelForPercent(double(percent));
+    auto& shared = QAVShareHelper::shared();
+    shared.otgratio = float(double(percent) / 100.0);
+    sendOtgLevel(level);
+    shared.micOTGOutVolume = double(percent);
+}
+
+void QAVHardwareOutView::headphoneMuteChanged(bool on)
+{
+    auto& defaults = platform::UserDefaults::standard();
+    if (on) {
+        sendHeadphoneMute(true);
+        defaults.setValue(kHeadphoneMuteKey, 1);
+    } else {
+        defaults.setValue(kHeadphoneMuteKey, 0);
+        sendHeadphoneMute(false);
+    }
+}
+
+void QAVHardwareOutView::hiModeChanged(bool on)
+{
+    auto& shared = QAVShareHelper::shared();
+    if (on) {
+        output12VolumeView_->avgCount = kRangeHi;
+        shared.hpHiState = 1;
+    } else {
+        shared.hpHiState = 0;
+        output12VolumeView_->avgCount = kRangeNormal;
+    }
+    platform::UserDefaults::standard().setValue(kHiKey, on ? 1 : 0);
+    setDeviceHi(kHiModeUnit, on ? 1 : 0);
+
+    // Switching the gain moves the level by ten steps, kept inside the new range.
+    double level = shared.micOutVolume + (on ? kHiStep : -kHiStep);
+    level = std::min(level, double(output12VolumeView_->avgCount));
+    level = std::max(level, 0.0);
+    shared.micOutVolume = level;
+
+    if (isPercent_) {
+        output12VolumeView_->avgCount = 100;
+        const int range = headphoneRange();
+        level = std::min(double(range), level);
+        const qint64 percent = wholePart(level / range * 100 + 0.5);
+        output12VolumeView_->setProgress(double(percent));
+        showHeadphonePercent(percent);
+        sendHeadphoneLevel(wholePart(level));
+    } else {
+        sendHeadphoneLevel(wholePart(level));
+        shared.micOutVolume = level;
+        output12VolumeView_->setProgress(level);
+        showHeadphoneDb(level);
+    }
+    platform::UserDefaults::standard().setValue(kHeadphoneVolumeKey, level);
+}
+
+void QAVHardwareOutView::restoreOutputState()
+{
+    auto& shared = QAVShareHelper::shared();
+    auto& defaults = platform::UserDefaults::standard();
+
+    const double otgPercent = clampedOrZero(defaults.floatForKey(kOtgVolumeKey), 100);
+    output34VolumeView_->setProgress(otgPercent);
+    shared.otgratio = float(otgPercent / 100.0);
+    shared.micOTGOutVolume = otgPercent;
+    sendOtgLevel(otgLevelForPercent(otgPercent));
+
+    // Stored switches count as on only when they hold exactly 1.
+    const bool hiOn = defaults.integerForKey(kHiKey) == 1;
+    if (hiBtn_)
+        hiBtn_->setState(hiOn ? 1 : 0);
+    setDeviceHi(kHiModeUnit, hiOn ? 1 : 0);
+
+    const bool muted = defaults.integerForKey(kHeadphoneMuteKey) == 1;
+    if (out12butn_)
+        out12butn_->setState(muted ? 1 : 0);
+    sendHeadphoneMute(muted);
+
+    const qint64 level = roundedLevel(clampedOrZero(defaults.floatForKey(kHeadphoneVolumeKey), kRangeHi));
+    sendHeadphoneLevel(level);
+    shared.micOutVolume = double(level);
+
+    isPercent_ = defaults.boolForKey(kIsPercentKey);
+    if (isPercent_) {
+        output12VolumeView_->avgCount = 100;
+        const bool hiStateOn = hiBtn_ && hiBtn_->state().value_or(0) != 0;
+        const double ratio = double(level) / (hiStateOn ? kRangeHi : kRangeNormal);
+        shared.hpratio = float(ratio);
+        output12VolumeView_->setProgress(ratio * 100);
+        showHeadphonePercent(wholePart(ratio * 100));
+    } else {
+        output12VolumeView_->avgCount = headphoneRange();
+        output12VolumeView_->setProgress(double(level));
+        showHeadphoneDb(double(level));
+        shared.hpratio = float(double(level) / output12VolumeView_->avgCount);
+    }
+}
