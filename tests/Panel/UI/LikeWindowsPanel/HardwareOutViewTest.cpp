@@ -14,6 +14,7 @@
 #include "platform/usb/SimulatedUsbBus.h"
 #include "tests/support/TestSupport.h"
 
+#include <QElapsedTimer>
 #include <QPushButton>
 #include <QTest>
 
@@ -77,7 +78,15 @@ protected:
         shared().resetForTesting();
     }
 
-    static void waitPastRestore() { testing_support::spinEventLoop(1150); }
+    // A restore sends seven requests; waits for them (a loaded machine may run the
+    // one-second timer late).
+    void waitPastRestore() const
+    {
+        QElapsedTimer clock;
+        clock.start();
+        while (hardware->requestLog().size() < 7 && clock.elapsed() < 10000)
+            testing_support::spinEventLoop(10);
+    }
 
     QStringList sent() const
     {
@@ -139,17 +148,22 @@ TEST_F(HardwareOutView, restoresStoredSettingsOneSecondAfterCreationAndEveryArri
     defaults().setValue(QStringLiteral("HIKey"), 1);
     defaults().setValue(QStringLiteral("HPMKey"), 1);
     defaults().setValue(QStringLiteral("HPOutVolume"), 127);
+    QElapsedTimer clock;
+    clock.start();
     panel = std::make_unique<QAVHardwareOutView>();
     testing_support::spinEventLoop(900);
     EXPECT_TRUE(sent().isEmpty());
-    testing_support::spinEventLoop(250);
+    waitPastRestore();
+    EXPECT_GE(clock.elapsed(), 1000);
     EXPECT_EQ(upper(sent()), otg("BF") + hi(1) + mute(1) + headphone("80"));
 
     defaults().setValue(QStringLiteral("HPMKey"), 0);
+    clock.restart();
     platform::NotificationCenter::defaultCenter().post(QStringLiteral("rawDeviceAdded"));
     testing_support::spinEventLoop(900);
     EXPECT_TRUE(sent().isEmpty());
-    testing_support::spinEventLoop(250);
+    waitPastRestore();
+    EXPECT_GE(clock.elapsed(), 1000);
     EXPECT_EQ(upper(sent()), otg("BF") + hi(1) + mute(0) + headphone("80"));
 }
 
@@ -157,7 +171,7 @@ TEST_F(HardwareOutView, restoreDropsWhenThePanelIsGone)
 {
     panel = std::make_unique<QAVHardwareOutView>();
     panel.reset();
-    waitPastRestore();
+    testing_support::spinEventLoop(1500);
     EXPECT_TRUE(sent().isEmpty());
 }
 
