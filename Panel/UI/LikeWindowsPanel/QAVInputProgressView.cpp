@@ -181,11 +181,15 @@ void QAVInputProgressView::setupUI()
     topL_->setFont(systemFont(12));
 
     botL_->setFrame(false);
-    botL_->setStyleSheet(QStringLiteral("XQTextField { background-color: rgb(18, 17, 24); }"));
+    // Colours by palette: a style sheet would replace the field's own caret style.
     QPalette namePalette = botL_->palette();
     namePalette.setColor(QPalette::Text, lightTextColor());
     namePalette.setColor(QPalette::Base, QColor(18, 17, 24));
+    namePalette.setColor(QPalette::Window, QColor(18, 17, 24));
     botL_->setPalette(namePalette);
+    botL_->setAutoFillBackground(true);
+    // Edited only when clicked: the window must not open with a caret in a name.
+    botL_->setFocusPolicy(Qt::ClickFocus);
     botL_->setAlignment(Qt::AlignCenter);
     botL_->setFont(systemFont(12));
     botL_->textDidChange = [this](const QString& text) { nameDidChange(text); };

@@ -101,7 +101,10 @@ TEST_F(InputStrip, storedNameAppearsWhenTheRowsAreSet)
     EXPECT_EQ(makeStrip(5)->botL()->text(), QStringLiteral("</>"));
 
     defaults.setValue(QStringLiteral("channelRowName6"), QString());
-    EXPECT_EQ(makeStrip(5)->botL()->text(), QString());
+    auto emptyName = makeStrip(5);
+    EXPECT_EQ(emptyName->botL()->text(), QString());
+    // The field sits on the panel's own dark colour.
+    EXPECT_EQ(emptyName->botL()->grab().toImage().pixelColor(2, 2), QColor(18, 17, 24));
 }
 
 TEST_F(InputStrip, typedNameIsPrintedAndStoredAndAPresetReplacesIt)
