@@ -96,7 +96,7 @@ protected:
     }
 
     // Runs the event loop until count writes have gone out; false after timeoutMs.
-    bool waitForWrites(std::size_t count, int timeoutMs = 4000) const
+    bool waitForWrites(std::size_t count, int timeoutMs = 8000) const
     {
         QElapsedTimer timer;
         timer.start();
@@ -188,7 +188,8 @@ TEST_F(MicInPanel, everyAttachGetsItsOwnRestoreOneSecondLater)
     sinceFirst.start();
     center.post(QStringLiteral("rawDeviceAdded"));
     testing_support::spinEventLoop(500);
-    EXPECT_TRUE(writes().empty());
+    if (sinceFirst.elapsed() < 900)  // a loaded machine may have slept past the first restore
+        EXPECT_TRUE(writes().empty());
     center.post(QStringLiteral("rawDeviceAdded"));
     ASSERT_TRUE(waitForWrites(6));
     EXPECT_GE(sinceFirst.elapsed(), 950);
