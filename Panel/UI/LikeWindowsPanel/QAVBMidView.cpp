@@ -2,6 +2,7 @@
 
 #include "Panel/UI/LikeWindowsPanel/PanelLayout.h"
 #include "Panel/UI/LikeWindowsPanel/QAVDestinationView.h"
+#include "Panel/UI/LikeWindowsPanel/QAVGridView.h"
 #include "Panel/utiles/XQLabel.h"
 #include "core/state/QAVShareHelper.h"
 #include "platform/foundation/NotificationCenter.h"
@@ -11,10 +12,14 @@ constexpr double kStackTop = 30;
 constexpr double kStackLeft = 40;
 constexpr double kStackRightMargin = 15;
 constexpr double kStackInset = 10;  // each view is a quarter of the height less this
+constexpr double kGridTop = 30;
+constexpr double kGridRightMargin = 9;
+const QSizeF kGridSize(225, 260);
 }  // namespace
 
 QAVBMidView::QAVBMidView(QWidget* parent)
     : QAVHomeBaseView(parent),
+      gridView(new QAVGridView({"O1", "O2", "O3", "O4", "O5", "O6", "O7", "O8"})),
       channle12(new QAVDestinationView(this)),
       channle34(new QAVDestinationView(this)),
       channle56(new QAVDestinationView(this)),
@@ -22,6 +27,8 @@ QAVBMidView::QAVBMidView(QWidget* parent)
 {
     titleLb()->hide();
     observePresentation();
+    gridView->hide();
+    QAVShareHelper::shared().buttonBmindArray = gridView->buttonArray;
     setupSubviews();
 }
 
@@ -45,6 +52,7 @@ void QAVBMidView::setupSubviews()
         view->actTopChannelIndex = column;
         column += 2;
     }
+    gridView->setParent(this);
     layoutSubviews();
     registerDestinations();
 }
@@ -76,11 +84,21 @@ void QAVBMidView::layoutSubviews()
     for (QAVDestinationView* view : destinationViews())
         rows.append(view);
     panel_layout::stackRows(rows, this, kStackTop, kStackLeft, kStackRightMargin, height() / 4.0 - kStackInset);
+    gridView->setGeometry(panel_layout::pixelFrame(
+        {width() - kGridRightMargin - kGridSize.width(), kGridTop, kGridSize.width(), kGridSize.height()}));
 }
 
-void QAVBMidView::leftClick() { setStackShown(true); }
+void QAVBMidView::leftClick()
+{
+    gridView->hide();
+    setStackShown(true);
+}
 
-void QAVBMidView::rightClick() { setStackShown(false); }
+void QAVBMidView::rightClick()
+{
+    gridView->show();
+    setStackShown(false);
+}
 
 void QAVBMidView::setStackShown(bool shown)
 {

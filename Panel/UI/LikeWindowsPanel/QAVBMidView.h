@@ -9,6 +9,7 @@
 #include "Panel/UI/LikeWindowsPanel/QAVHomeBaseView.h"
 
 class QAVDestinationView;
+class QAVGridView;
 
 class QAVBMidView : public QAVHomeBaseView {
     Q_OBJECT
@@ -16,6 +17,8 @@ public:
     explicit QAVBMidView(QWidget* parent = nullptr);
     ~QAVBMidView() override;
 
+    // The routing matrix of the eight playback sources.
+    QAVGridView* const gridView;
     // Destination pairs of columns 5-6 ("Mixer In 1-2"), 7-8, 9-10 and 11-12.
     QAVDestinationView* const channle12;
     QAVDestinationView* const channle34;

@@ -3,6 +3,7 @@
 #include "Panel/UI/LikeWindowsPanel/PanelImageButton.h"
 #include "Panel/UI/LikeWindowsPanel/PanelLayout.h"
 #include "Panel/UI/LikeWindowsPanel/QAVDestinationView.h"
+#include "Panel/UI/LikeWindowsPanel/QAVGridView.h"
 #include "Panel/resources/PlovikImages.h"
 #include "Panel/utiles/XQLabel.h"
 #include "core/state/QAVShareHelper.h"
@@ -20,6 +21,9 @@ constexpr double kStackGap = 25;
 constexpr double kStackLeft = 40;
 constexpr double kStackRightMargin = 15;
 constexpr double kIconLeft = 15;
+constexpr double kGridTopGap = 10;  // below the presentation buttons
+constexpr double kGridRightMargin = 9;
+const QSizeF kGridSize(125, 260);
 
 void setImage(PanelImageButton* button, const QString& name)
 {
@@ -48,9 +52,12 @@ QAVTMidView::QAVTMidView(QWidget* parent)
       micInView(new QAVDestinationView(this)),
       otgInView(new QAVDestinationView(this)),
       leftBtn(new PanelImageButton(this)),
-      rightBtn(new PanelImageButton(this))
+      rightBtn(new PanelImageButton(this)),
+      gridView(new QAVGridView({"M1", "M2", "O3", "O4"}))
 {
     titleLb()->hide();
+    gridView->hide();
+    QAVShareHelper::shared().buttonTmindArray = gridView->buttonArray;
     setupSubviews();
 }
 
@@ -70,6 +77,8 @@ void QAVTMidView::setupSubviews()
 
     setUpIcon(HPImageView, QStringLiteral("headphones"));
     setUpIcon(phoneImageView, QStringLiteral("phone"));
+
+    gridView->setParent(this);
 
     layoutSubviews();
     registerDestinations();
@@ -108,12 +117,17 @@ void QAVTMidView::layoutSubviews()
     };
     HPImageView->setGeometry(iconBeside(micFrame));
     phoneImageView->setGeometry(iconBeside(otgFrame));
+
+    const double gridTop = kButtonMargin + buttonHeight + kGridTopGap;
+    gridView->setGeometry(
+        pixelFrame({w - kGridRightMargin - kGridSize.width(), gridTop, kGridSize.width(), kGridSize.height()}));
 }
 
 void QAVTMidView::showMatrix()
 {
     setImage(rightBtn, QStringLiteral("matrix_a"));
     setImage(leftBtn, QStringLiteral("stack_b"));
+    gridView->show();
     setStackShown(false);
     platform::NotificationCenter::defaultCenter().post(QStringLiteral("rightBtnClickName"));
 }
@@ -124,6 +138,7 @@ void QAVTMidView::showStack()
     platform::NotificationCenter::defaultCenter().post(QStringLiteral("leftBtnClickName"));
     setImage(leftBtn, QStringLiteral("stack_a"));
     setImage(rightBtn, QStringLiteral("matrix_b"));
+    gridView->hide();
     setStackShown(true);
 }
 

@@ -12,6 +12,7 @@
 
 class PanelImageButton;
 class QAVDestinationView;
+class QAVGridView;
 class QLabel;
 
 class QAVTMidView : public QAVHomeBaseView {
@@ -27,6 +28,8 @@ public:
     QAVDestinationView* const otgInView;
     PanelImageButton* const leftBtn;
     PanelImageButton* const rightBtn;
+    // The routing matrix of the four hardware sources.
+    QAVGridView* const gridView;
 
     void rightBtnClick() { showMatrix(); }
     void leftBtnClick() { showStack(); }

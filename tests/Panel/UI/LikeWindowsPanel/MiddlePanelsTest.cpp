@@ -1,13 +1,16 @@
 #include "Panel/UI/LikeWindowsPanel/PanelImageButton.h"
 #include "Panel/UI/LikeWindowsPanel/QAVBMidView.h"
 #include "Panel/UI/LikeWindowsPanel/QAVDestinationView.h"
+#include "Panel/UI/LikeWindowsPanel/QAVGridView.h"
 #include "Panel/UI/LikeWindowsPanel/QAVTMidView.h"
+#include "Panel/utiles/HoverButton.h"
 #include "Panel/utiles/XQLabel.h"
 #include "core/state/QAVShareHelper.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "tests/support/TestSupport.h"
 
 #include <QLabel>
+#include <QMap>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -50,6 +53,15 @@ protected:
     {
         return {top.micInView,     top.otgInView,     top.HPImageView,     top.phoneImageView,
                 bottom.channle12, bottom.channle34, bottom.channle56, bottom.channle78};
+    }
+
+    // The source rows the crosspoints of a list carry, each with how many columns.
+    static QMap<qint64, int> rowsOf(const QList<HoverButton*>& buttons)
+    {
+        QMap<qint64, int> rows;
+        for (HoverButton* button : buttons)
+            ++rows[button->row().value_or(-1)];
+        return rows;
     }
 
     static qint64 columnOf(QObject* cell) { return qobject_cast<HoverView*>(cell)->actColIndex; }
@@ -101,6 +113,27 @@ TEST_F(MiddlePanelsTest, BottomPanelAfterTopGivesTwelveCellsInColumnOrder)
     }
 }
 
+// The matrix finds a route's chip through the shared cell list by column, so a chip of
+// the bottom panel is found only when both panels registered in column order.
+TEST_F(MiddlePanelsTest, SwitchingABottomCrosspointOffRemovesTheChipOfItsColumn)
+{
+    QAVTMidView top;
+    QAVBMidView bottom;
+    auto* chip = new XQLabel(bottom.channle34->channelTop);
+    chip->actRowIndex = 5;
+    chip->actColIndex = 7;
+    HoverButton* crosspoint = nullptr;
+    for (HoverButton* button : bottom.gridView->buttonArray)
+        if (button->row() == 5 && button->col() == 7)
+            crosspoint = button;
+    ASSERT_NE(crosspoint, nullptr);
+    crosspoint->setChecked(true);
+
+    crosspoint->click();
+    EXPECT_FALSE(crosspoint->isChecked());
+    EXPECT_TRUE(bottom.channle34->channelTop->findChildren<XQLabel*>().isEmpty());
+}
+
 TEST_F(MiddlePanelsTest, BottomPanelWithoutTheTopPanelsListsLeavesThemAbsent)
 {
     QAVBMidView bottom;
@@ -120,6 +153,7 @@ TEST_F(MiddlePanelsTest, TopPanelPlacesButtonsStackAndIconsInAFullSizePanel)
     EXPECT_EQ(top.otgInView->geometry(), QRect(40, 252, 188, 57));
     EXPECT_EQ(top.HPImageView->geometry(), QRect(15, 191, 15, 15));
     EXPECT_EQ(top.phoneImageView->geometry(), QRect(15, 273, 15, 15));
+    EXPECT_EQ(top.gridView->geometry(), QRect(109, 38, 125, 260));
     EXPECT_TRUE(top.titleLb()->isHidden());
 }
 
@@ -133,13 +167,31 @@ TEST_F(MiddlePanelsTest, BottomPanelStacksFourViewsFromThirtyToTenAboveTheBottom
     EXPECT_EQ(bottom.channle34->geometry(), QRect(40, 107, 188, 77));
     EXPECT_EQ(bottom.channle56->geometry(), QRect(40, 184, 188, 76));
     EXPECT_EQ(bottom.channle78->geometry(), QRect(40, 260, 188, 77));
+    EXPECT_EQ(bottom.gridView->geometry(), QRect(9, 30, 225, 260));
     EXPECT_TRUE(bottom.titleLb()->isHidden());
+}
+
+TEST_F(MiddlePanelsTest, MatrixButtonsOfEachPanelReplaceTheSharedButtonLists)
+{
+    auto& shared = QAVShareHelper::shared();
+    shared.buttonTmindArray = {nullptr};
+    shared.buttonBmindArray = {nullptr, nullptr};
+    QAVTMidView top;
+    QAVBMidView bottom;
+    EXPECT_EQ(shared.buttonTmindArray, top.gridView->buttonArray);
+    EXPECT_EQ(shared.buttonBmindArray, bottom.gridView->buttonArray);
+    EXPECT_EQ(rowsOf(shared.buttonTmindArray), (QMap<qint64, int>{{1, 12}, {2, 12}, {3, 12}, {4, 12}}));
+    const QMap<qint64, int> playbackRows{{5, 12}, {6, 12}, {7, 12},  {8, 12},
+                                         {9, 12}, {10, 12}, {11, 12}, {12, 12}};
+    EXPECT_EQ(rowsOf(shared.buttonBmindArray), playbackRows);
 }
 
 TEST_F(MiddlePanelsTest, StackIsShownAtStart)
 {
     QAVTMidView top;
     QAVBMidView bottom;
+    EXPECT_TRUE(top.gridView->isHidden());
+    EXPECT_TRUE(bottom.gridView->isHidden());
     EXPECT_EQ(top.leftBtn->imageName(), "stack_a");
     EXPECT_EQ(top.rightBtn->imageName(), "matrix_b");
     for (QWidget* view : stackViews(top, bottom))
@@ -156,12 +208,16 @@ TEST_F(MiddlePanelsTest, MatrixButtonTwiceThenStackButtonSwitchBothPanelsAndPost
     QTest::mouseClick(top.rightBtn, Qt::LeftButton);
     EXPECT_EQ(top.rightBtn->imageName(), "matrix_a");
     EXPECT_EQ(top.leftBtn->imageName(), "stack_b");
+    EXPECT_FALSE(top.gridView->isHidden());
+    EXPECT_FALSE(bottom.gridView->isHidden());
     for (QWidget* view : stackViews(top, bottom))
         EXPECT_TRUE(view->isHidden());
 
     QTest::mouseClick(top.leftBtn, Qt::LeftButton);
     EXPECT_EQ(top.leftBtn->imageName(), "stack_a");
     EXPECT_EQ(top.rightBtn->imageName(), "matrix_b");
+    EXPECT_TRUE(top.gridView->isHidden());
+    EXPECT_TRUE(bottom.gridView->isHidden());
     for (QWidget* view : stackViews(top, bottom))
         EXPECT_FALSE(view->isHidden());
 
