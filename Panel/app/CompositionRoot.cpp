@@ -1,6 +1,6 @@
 #include "Panel/app/CompositionRoot.h"
 
-#include "Panel/app/MainViewPlaceholder.h"
+#include "Panel/UI/LikeWindowsPanel/QAVMainContainView.h"
 #include "Panel/preset/QAVExportFilePanels.h"
 #include "core/audio/AudioDeviceUids.h"
 #include "core/audio/Engine.h"
@@ -42,7 +42,7 @@ ShellServices programServices() {
     services.postLauncherNotice = [] { platform::session::postLauncherTerminateNotice(); };
     services.importPreset = [] { QAVExportFilePanels::entranceFile(); };
     services.exportPreset = [] { QAVExportFilePanels::exportFile(); };
-    services.makeMainView = [](QWidget* parent) -> QWidget* { return new MainViewPlaceholder(parent); };
+    services.makeMainView = [](QWidget* parent) -> QWidget* { return new QAVMainContainView(parent); };
     return services;
 }
 

@@ -3,7 +3,7 @@
 #include "core/audio/QAVAudioHelper.h"
 #include "core/usb/USBMonitor.h"
 #include "Panel/UI/QAVUnconnectedView.h"
-#include "Panel/app/MainViewPlaceholder.h"
+#include "Panel/UI/LikeWindowsPanel/QAVMainContainView.h"
 #include "platform/foundation/NotificationCenter.h"
 
 #include <QElapsedTimer>
@@ -108,5 +108,5 @@ bool ShellFixture::mainViewShown() {
 }
 
 int ShellFixture::mainViewCount() {
-    return static_cast<int>(program_->controller().findChildren<MainViewPlaceholder*>().size());
+    return static_cast<int>(program_->controller().findChildren<QAVMainContainView*>().size());
 }

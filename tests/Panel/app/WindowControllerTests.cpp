@@ -3,7 +3,6 @@
 
 #include "BuildSettings.h"
 #include "Panel/UI/QAVUnconnectedView.h"
-#include "Panel/app/MainViewPlaceholder.h"
 #include "platform/audio/AudioSystem.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/UserDefaults.h"
