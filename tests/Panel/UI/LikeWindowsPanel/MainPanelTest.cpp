@@ -170,9 +170,14 @@ TEST_F(MeterCopyTest, TheTimersRunOnTheirOwn)
 {
     attach();
     makeEngines(16);
-    testing_support::spinEventLoop(250);
+    // Waits, with room for a loaded machine, until both timers have fired once.
+    QStringList sent;
+    for (int waited = 0; waited < 3000 && (sent.isEmpty() || bars()[0] < 0); waited += 50) {
+        testing_support::spinEventLoop(50);
+        sent << only(takeSent(), "get 02");
+    }
     EXPECT_NEAR(bars()[0], 0.05, 0.02);
-    EXPECT_FALSE(only(takeSent(), "get 02").isEmpty()) << "the poll ran";
+    EXPECT_FALSE(sent.isEmpty()) << "the poll ran";
 }
 
 class SwitchPollTest : public MainPanelFixture {
