@@ -172,7 +172,7 @@ TEST_F(MeterCopyTest, TheTimersRunOnTheirOwn)
     makeEngines(16);
     // Waits, with room for a loaded machine, until both timers have fired once.
     QStringList sent;
-    for (int waited = 0; waited < 3000 && (sent.isEmpty() || bars()[0] < 0); waited += 50) {
+    for (int waited = 0; waited < 3000 && (sent.isEmpty() || bars()[0] < 0.04); waited += 50) {
         testing_support::spinEventLoop(50);
         sent << only(takeSent(), "get 02");
     }
