@@ -117,6 +117,9 @@ int SimulatedInterface::controlTransfer(const SetupPacket& setup, std::uint8_t* 
 SimulatedInterface::Fault SimulatedInterface::takeFault(const SetupPacket& setup, const std::uint8_t* data) {
     std::lock_guard lock(mutex_);
     const bool carriesByte = !isIn(setup) && setup.wLength >= 1 && data;
+    // The demo polls six times a second for as long as it runs: keep only the newest
+    // requests, far more than any test looks at.
+    if (log_.size() >= kRequestLogLimit) log_.erase(log_.begin(), log_.begin() + kRequestLogLimit / 2);
     log_.push_back({setup, carriesByte ? data[0] : std::uint8_t{0}});
     if (fault_ == Fault::none || faultCount_ == 0) return Fault::none;
     const Fault fault = fault_;

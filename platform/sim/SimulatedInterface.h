@@ -110,6 +110,7 @@ private:
     std::atomic<std::uint8_t> byte66_{0};
 
     mutable std::mutex mutex_;  // request log, faults, listeners (never on the render path)
+    static constexpr std::size_t kRequestLogLimit = 1 << 16;
     std::vector<Request> log_;
     Fault fault_ = Fault::none;
     int faultCount_ = 0;
