@@ -3,6 +3,7 @@
 #include "Panel/resources/PlovikImages.h"
 #include "Panel/utiles/SystemLook.h"
 #include "Panel/utiles/XQLabel.h"
+#include "Panel/utiles/VariantNumbers.h"
 #include "core/audio/QAVAudioHelper.h"
 #include "core/usb/HexPercentageConverter.h"
 #include "core/usb/LevelCodes.h"
@@ -47,22 +48,7 @@ HoverButton::HoverButton(QWidget* parent) : QAbstractButton(parent), label(new X
         setUpLabel();
 }
 
-std::optional<qint64> HoverButton::integerTag(const QVariant& tag)
-{
-    switch (tag.typeId()) {
-    case QMetaType::Int:
-    case QMetaType::UInt:
-    case QMetaType::Long:
-    case QMetaType::ULong:
-    case QMetaType::LongLong:
-    case QMetaType::ULongLong:
-    case QMetaType::Short:
-    case QMetaType::UShort:
-        return tag.toLongLong();
-    default:
-        return std::nullopt;
-    }
-}
+std::optional<qint64> HoverButton::integerTag(const QVariant& tag) { return integerValue(tag); }
 
 bool HoverButton::event(QEvent* event)
 {

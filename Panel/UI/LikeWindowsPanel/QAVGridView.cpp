@@ -4,6 +4,7 @@
 #include "Panel/utiles/HoverButton.h"
 #include "Panel/utiles/SystemLook.h"
 #include "Panel/utiles/XQLabel.h"
+#include "Panel/utiles/VariantNumbers.h"
 #include "core/audio/QAVAudioHelper.h"
 #include "core/state/QAVShareHelper.h"
 #include "platform/foundation/Log.h"
@@ -33,23 +34,6 @@ QColor hoverShade()
     QColor shade = grayColor();
     shade.setAlphaF(0.3f);
     return shade;
-}
-
-std::optional<qint64> integerValue(const QVariant& value)
-{
-    switch (value.typeId()) {
-    case QMetaType::Int:
-    case QMetaType::UInt:
-    case QMetaType::Long:
-    case QMetaType::ULong:
-    case QMetaType::LongLong:
-    case QMetaType::ULongLong:
-    case QMetaType::Short:
-    case QMetaType::UShort:
-        return value.toLongLong();
-    default:
-        return std::nullopt;
-    }
 }
 
 QVariant tagValue(std::optional<qint64> tag)

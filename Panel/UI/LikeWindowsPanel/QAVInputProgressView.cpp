@@ -8,6 +8,7 @@
 #include "Panel/utiles/SystemLook.h"
 #include "Panel/utiles/XQLabel.h"
 #include "Panel/utiles/XQTextField.h"
+#include "Panel/utiles/VariantNumbers.h"
 #include "platform/foundation/Log.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/UserDefaults.h"
@@ -34,32 +35,6 @@ constexpr int kBarGapBeforeTag = 20;
 const QString kRowNamePrefix = QStringLiteral("channelRowName");
 
 std::optional<QColor> dimBorderColor() { return colorFromHex(QStringLiteral("#3a3a3a")); }
-
-// A whole number carried by a notification: any integer type, or a double without a
-// fraction (a number object that came through a settings file).
-std::optional<qint64> wholeNumber(const QVariant& value)
-{
-    switch (value.typeId()) {
-    case QMetaType::Int:
-    case QMetaType::UInt:
-    case QMetaType::Long:
-    case QMetaType::ULong:
-    case QMetaType::LongLong:
-    case QMetaType::ULongLong:
-    case QMetaType::Short:
-    case QMetaType::UShort:
-        return value.toLongLong();
-    case QMetaType::Double:
-    case QMetaType::Float: {
-        const double d = value.toDouble();
-        if (std::isfinite(d) && d == std::floor(d) && std::fabs(d) < 9.0e15)
-            return static_cast<qint64>(d);
-        return std::nullopt;
-    }
-    default:
-        return std::nullopt;
-    }
-}
 
 // The "row" of a chip or crosspoint hover notice: {"row": source row, "col": column}.
 std::optional<qint64> hoveredRow(const QVariant& object)
