@@ -9,6 +9,7 @@
 #include "platform/sim/SimulatedAudioSystem.h"
 #include "platform/usb/SimulatedUsbBus.h"
 #include "tests/support/TestSupport.h"
+#include "tests/support/SimulatedDevice.h"
 
 #include <gtest/gtest.h>
 
@@ -21,15 +22,8 @@ protected:
 
     void SetUp() override {
         testing_support::ensureCoreApplication();
-        resetUsbMonitorForTesting();
-        bus = std::make_shared<platform::usb::SimulatedUsbBus>();
-        setUsbBus(bus);
-        Sim::Identity id;
-        id.vendorId = static_cast<std::uint16_t>(build::usbVendorId);
-        id.productId = static_cast<std::uint16_t>(build::usbProductId);
-        hardware = std::make_shared<Sim>(id);
-        bus->addDevice(hardware);
-        hardware->plug();
+        bus = testing_support::useSimulatedBus();
+        hardware = testing_support::addConfiguredDevice(*bus);
         initMonDevice();
         system = platform::sim::SimulatedAudioSystem::create(*hardware, platform::sim::Pacing::manual);
         testing_support::spinEventLoop(5);

@@ -6,6 +6,7 @@
 #include "core/usb/USBMonitor.h"
 #include "platform/sim/SimulatedInterface.h"
 #include "platform/usb/SimulatedUsbBus.h"
+#include "tests/support/SimulatedDevice.h"
 #include "tests/support/TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -19,10 +20,8 @@ protected:
 
     void SetUp() override {
         testing_support::ensureCoreApplication();
-        resetUsbMonitorForTesting();
         IOUSBHelper::setAudioDeviceUidSource({});
-        bus = std::make_shared<platform::usb::SimulatedUsbBus>();
-        setUsbBus(bus);
+        bus = testing_support::useSimulatedBus();
     }
     void TearDown() override {
         resetUsbMonitorForTesting();
@@ -30,11 +29,7 @@ protected:
     }
 
     static Sim::Identity identity(std::uint16_t bcdDevice = 0x0672) {
-        Sim::Identity id;
-        id.vendorId = static_cast<std::uint16_t>(build::usbVendorId);
-        id.productId = static_cast<std::uint16_t>(build::usbProductId);
-        id.bcdDevice = bcdDevice;
-        return id;
+        return testing_support::configuredIdentity(bcdDevice);
     }
 
     // A device on the bus, plugged in or not.

@@ -13,6 +13,7 @@
 #include "platform/sim/SimulatedInterface.h"
 #include "platform/usb/SimulatedUsbBus.h"
 #include "tests/support/TestSupport.h"
+#include "tests/support/SimulatedDevice.h"
 
 #include <QElapsedTimer>
 #include <QPushButton>
@@ -39,15 +40,8 @@ class HardwareOutView : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        resetUsbMonitorForTesting();
-        bus = std::make_shared<platform::usb::SimulatedUsbBus>();
-        setUsbBus(bus);
-        Sim::Identity id;
-        id.vendorId = static_cast<std::uint16_t>(build::usbVendorId);
-        id.productId = static_cast<std::uint16_t>(build::usbProductId);
-        hardware = std::make_shared<Sim>(id);
-        bus->addDevice(hardware);
-        hardware->plug();
+        bus = testing_support::useSimulatedBus();
+        hardware = testing_support::addConfiguredDevice(*bus);
         initMonDevice();
         testing_support::spinEventLoop(5);
         hardware->clearRequestLog();

@@ -12,6 +12,7 @@
 #include "platform/sim/SimulatedInterface.h"
 #include "platform/usb/SimulatedUsbBus.h"
 #include "tests/support/TestSupport.h"
+#include "tests/support/SimulatedDevice.h"
 
 #include <QElapsedTimer>
 #include <QPushButton>
@@ -54,14 +55,8 @@ class MicInPanel : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        resetUsbMonitorForTesting();
-        bus_ = std::make_shared<platform::usb::SimulatedUsbBus>();
-        setUsbBus(bus_);
-        Sim::Identity id;
-        id.vendorId = static_cast<std::uint16_t>(build::usbVendorId);
-        id.productId = static_cast<std::uint16_t>(build::usbProductId);
-        hardware_ = std::make_shared<Sim>(id);
-        bus_->addDevice(hardware_);
+        bus_ = testing_support::useSimulatedBus();
+        hardware_ = testing_support::addConfiguredDevice(*bus_, false);
     }
 
     void TearDown() override

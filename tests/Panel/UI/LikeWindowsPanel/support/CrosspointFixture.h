@@ -11,6 +11,7 @@
 #include "platform/sim/SimulatedInterface.h"
 #include "platform/usb/SimulatedUsbBus.h"
 #include "tests/support/TestSupport.h"
+#include "tests/support/SimulatedDevice.h"
 
 #include <QStringList>
 #include <QVariantMap>
@@ -29,15 +30,8 @@ protected:
 
     CrosspointFixture()
     {
-        resetUsbMonitorForTesting();
-        Sim::Identity id;
-        id.vendorId = static_cast<std::uint16_t>(build::usbVendorId);
-        id.productId = static_cast<std::uint16_t>(build::usbProductId);
-        hardware = std::make_shared<Sim>(id);
-        bus = std::make_shared<platform::usb::SimulatedUsbBus>();
-        bus->addDevice(hardware);
-        setUsbBus(bus);
-        hardware->plug();
+        bus = testing_support::useSimulatedBus();
+        hardware = testing_support::addConfiguredDevice(*bus);
         initMonDevice();
         hardware->clearRequestLog();
     }
