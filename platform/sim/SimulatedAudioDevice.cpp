@@ -32,10 +32,26 @@ QString hex4(std::uint16_t value) { return QString::asprintf("%04X", value); }
 
 }  // namespace
 
+std::shared_ptr<SimulatedAudioDevice> SimulatedAudioDevice::create(SimulatedInterface& hardware, ObjectId id,
+                                                                   std::weak_ptr<CaptureSource> source,
+                                                                   Pacing pacing) {
+    std::shared_ptr<SimulatedAudioDevice> device(new SimulatedAudioDevice(hardware, id, std::move(source), pacing));
+    // The hooks hold the device weakly: an engine keeps the capture, and may stop after
+    // the device object is gone.
+    std::weak_ptr<SimulatedAudioDevice> weak = device;
+    device->capture_ = std::make_shared<CaptureFanout>(
+        [weak] {
+            if (auto d = weak.lock()) d->startRendering();
+        },
+        [weak] {
+            if (auto d = weak.lock()) d->stopRendering();
+        });
+    return device;
+}
+
 SimulatedAudioDevice::SimulatedAudioDevice(SimulatedInterface& hardware, ObjectId id,
                                            std::weak_ptr<CaptureSource> source, Pacing pacing)
     : hardware_(hardware), id_(id), pacing_(pacing), listeners_(this), source_(std::move(source)) {
-    capture_ = std::make_shared<CaptureFanout>([this] { startRendering(); }, [this] { stopRendering(); });
     for (auto& channel : block_) channel.assign(kBufferFrameSize, 0.0f);
     for (auto& channel : sources_) channel.assign(kBufferFrameSize, 0.0f);
     for (auto& channel : buses_) channel.assign(kBufferFrameSize, 0.0f);

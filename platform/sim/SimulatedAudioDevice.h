@@ -33,8 +33,9 @@ public:
     static constexpr double kDefaultRate = 48000.0;
     static constexpr std::array<double, 4> kRates{44100.0, 48000.0, 88200.0, 96000.0};
 
-    SimulatedAudioDevice(SimulatedInterface& hardware, platform::audio::ObjectId id,
-                         std::weak_ptr<platform::audio::CaptureSource> source, Pacing pacing);
+    static std::shared_ptr<SimulatedAudioDevice> create(SimulatedInterface& hardware, platform::audio::ObjectId id,
+                                                        std::weak_ptr<platform::audio::CaptureSource> source,
+                                                        Pacing pacing);
     ~SimulatedAudioDevice() override;
 
     platform::audio::ObjectId id() const override { return id_; }
@@ -73,6 +74,8 @@ public:
     void renderInto(std::array<std::vector<float>, kInputChannels>& channels);
 
 private:
+    SimulatedAudioDevice(SimulatedInterface& hardware, platform::audio::ObjectId id,
+                         std::weak_ptr<platform::audio::CaptureSource> source, Pacing pacing);
     void startRendering();
     void stopRendering();
     void renderLoop();

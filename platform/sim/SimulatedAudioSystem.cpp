@@ -31,7 +31,7 @@ void SimulatedAudioSystem::start() {
     // An interface plugged in before the system existed is present, not announced.
     if (hardware_.isPlugged()) {
         std::lock_guard lock(mutex_);
-        device_ = std::make_shared<SimulatedAudioDevice>(hardware_, nextId_++, weak, pacing_);
+        device_ = SimulatedAudioDevice::create(hardware_, nextId_++, weak, pacing_);
         device_->setDefaultOutput(true);
     }
 }
@@ -42,7 +42,7 @@ void SimulatedAudioSystem::onPlug(bool plugged) {
     {
         std::lock_guard lock(mutex_);
         if (plugged && !device_) {
-            device_ = std::make_shared<SimulatedAudioDevice>(hardware_, nextId_++, weak_from_this(), pacing_);
+            device_ = SimulatedAudioDevice::create(hardware_, nextId_++, weak_from_this(), pacing_);
             added = device_;
         } else if (!plugged && device_) {
             removed = std::move(device_);

@@ -196,6 +196,23 @@ TEST_F(SimulatedAudio, PlugAndUnplugPostTheListChangesOnTheMainThread) {
     EXPECT_EQ(first->nominalSampleRate(), std::nullopt);
 }
 
+TEST_F(SimulatedAudio, EngineThatOutlivesItsUnpluggedDeviceStopsWithoutTouchingIt) {
+    std::unique_ptr<InputEngine> engine;
+    std::weak_ptr<SimulatedAudioDevice> device;
+    {
+        auto plugged = system->device();
+        device = plugged;
+        engine = plugged->makeInputEngine();
+        ASSERT_EQ(engine->setCurrentDevice(plugged->id()), kNoError);
+        ASSERT_TRUE(engine->prepare());
+        ASSERT_TRUE(engine->start(nullptr));
+    }
+    hardware.unplug();
+    ASSERT_TRUE(device.expired());  // the engine keeps the capture, not the device
+    engine->stop();                 // the last detach must not reach the freed device
+    EXPECT_FALSE(engine->isRunning());
+}
+
 TEST(SimulatedAudioRealTime, RendersBlocksInRealTimeOnItsOwnThreadWhileEnginesRun) {
     SimulatedInterface hardware(identity());
     hardware.plug();
