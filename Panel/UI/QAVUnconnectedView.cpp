@@ -5,6 +5,7 @@
 #include "Panel/utiles/SystemLook.h"
 #include "Panel/utiles/XQLabel.h"
 
+#include <QEvent>
 #include <QPainter>
 
 namespace {
@@ -36,7 +37,17 @@ QAVUnconnectedView::QAVUnconnectedView(QWidget* parent)
     label_->setText(QStringLiteral("当前设备未连接，请连接设备后使用！"));
     label_->setFont(systemFont(20));
     label_->setTextColor(colorFromHex(QStringLiteral("#d81e06")).value_or(Qt::red));
+    // A new text changes the message's natural size: the box asks for a new layout
+    // while shown, and is laid out again whenever it is shown.
+    container_->installEventFilter(this);
     layoutContent();
+}
+
+bool QAVUnconnectedView::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == container_ && event->type() == QEvent::LayoutRequest)
+        layoutContent();
+    return QWidget::eventFilter(watched, event);
 }
 
 void QAVUnconnectedView::paintEvent(QPaintEvent*)
@@ -48,6 +59,12 @@ void QAVUnconnectedView::paintEvent(QPaintEvent*)
 void QAVUnconnectedView::resizeEvent(QResizeEvent* event)
 {
     QWidget::resizeEvent(event);
+    layoutContent();
+}
+
+void QAVUnconnectedView::showEvent(QShowEvent* event)
+{
+    QWidget::showEvent(event);
     layoutContent();
 }
 

@@ -3,6 +3,7 @@
 #include "Panel/resources/PlovikImages.h"
 #include "Panel/utiles/XQLabel.h"
 
+#include <QCoreApplication>
 #include <QImage>
 
 #include <gtest/gtest.h>
@@ -35,6 +36,29 @@ TEST(UnconnectedView, contentIsCentredBoxWithPictureAboveMessage)
         EXPECT_LE(std::abs(message.center().x() - 250), 1);
         EXPECT_EQ(message.size(), view.label()->sizeHint());
     }
+}
+
+// The window controller switches the message between its two state texts, shown or
+// hidden; each stays centred under the picture at its own natural size.
+TEST(UnconnectedView, messageStaysCentredWhenItsTextChanges)
+{
+    QAVUnconnectedView view;
+    view.resize(945, 722);
+    view.show();
+    XQLabel* message = view.label();
+    const auto expectCentred = [&] {
+        QCoreApplication::sendPostedEvents();
+        EXPECT_EQ(message->size(), message->sizeHint());
+        EXPECT_LE(std::abs(message->geometry().center().x() - 250), 1);
+        EXPECT_EQ(message->geometry().top(), 220);
+    };
+    message->setText(QStringLiteral("初始化中..."));
+    expectCentred();
+
+    view.hide();
+    message->setText(QStringLiteral("当前设备未连接，请连接设备后使用！"));
+    view.show();
+    expectCentred();
 }
 
 TEST(UnconnectedView, messageShownAsItStandsInItsRed)
