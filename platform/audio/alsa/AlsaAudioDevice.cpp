@@ -54,7 +54,9 @@ AlsaAudioDevice::AlsaAudioDevice(ObjectId id, SoundCardInfo card, CardEndpoints 
 }
 
 AlsaAudioDevice::~AlsaAudioDevice() {
-    // Stop the threads that call into this object before its members go.
+    // Stop the threads that call into this object before its members go; a running
+    // listener may still use any of them.
+    listeners_.stop();
     stream_.reset();
     std::lock_guard lock(volumeMutex_);
     volume_.reset();

@@ -1,5 +1,6 @@
 // The capture path: one ALSA stream read on its own thread, converted, and handed to
 // every engine as its two mapped channels.
+#include "platform/audio/alsa/AlsaAudioDevice.h"
 #include "platform/audio/alsa/AlsaCaptureStream.h"
 #include "tests/platform/audio/alsa/AlsaTestPcms.h"
 
@@ -184,6 +185,36 @@ TEST_F(AlsaCapture, OpenFailuresAreReportedNotRun) {
     AlsaCaptureStream wrongWidth(tooMany, source_->fanout);
     EXPECT_FALSE(wrongWidth.start(48000, &error));
     EXPECT_FALSE(wrongWidth.isRunning());
+}
+
+// A listener that is still running when its device is destroyed must see the whole
+// device: destruction waits for it before any member goes.
+TEST_F(AlsaCapture, DestroyingADeviceWaitsForItsRunningListenerFirst) {
+    const auto caps = probePcm("meter_in", SND_PCM_STREAM_CAPTURE, config_.get());
+    ASSERT_TRUE(caps);
+    SoundCardInfo card;
+    card.cardIndex = 3;
+    card.name = "meter";
+    auto device = AlsaAudioDevice::create(1, card, CardEndpoints{"meter_in", "", config_, 512}, caps,
+                                          std::nullopt, source_);
+    struct Probe {
+        std::atomic<bool> entered{false};
+        std::atomic<bool> sawCapture{false};
+        static Status proc(AudioDevice* object, const PropertyAddress*, std::uint32_t, void* client) {
+            auto* self = static_cast<Probe*>(client);
+            self->entered = true;
+            std::this_thread::sleep_for(std::chrono::milliseconds(150));
+            self->sawCapture = static_cast<AlsaAudioDevice*>(object)->capture() != nullptr;
+            return kNoError;
+        }
+    } probe;
+    ASSERT_EQ(device->addPropertyListener({Selector::nominalSampleRate, Scope::global, 0}, &Probe::proc, &probe),
+              kNoError);
+    const double other = device->nominalSampleRate() == 44100.0 ? 48000.0 : 44100.0;
+    ASSERT_EQ(device->setNominalSampleRate(other), kNoError);
+    ASSERT_TRUE(waitFor([&] { return probe.entered.load(); }));
+    device.reset();
+    EXPECT_TRUE(probe.sawCapture.load());
 }
 
 TEST(AlsaSampleConversion, FormatsBecomePlanarFloats) {
