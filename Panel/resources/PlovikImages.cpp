@@ -4,6 +4,9 @@
 #include <QPainter>
 #include <QSvgRenderer>
 
+#include <memory>
+#include <unordered_map>
+
 // The resources live in a static library: register them before the first look-up, or
 // the linker's dropped initialiser leaves ":/images" empty.
 static void registerPlovikImages()
@@ -26,13 +29,25 @@ bool hasPlovikImage(const QString& name)
     return QFile::exists(plovikImagePath(name));
 }
 
+// Each image is read and parsed once per thread that paints it: knobs and crosspoints
+// paint theirs at every repaint, and the artwork never changes while the program runs.
+static QSvgRenderer& rendererFor(const QString& name)
+{
+    thread_local std::unordered_map<QString, std::unique_ptr<QSvgRenderer>> renderers;
+    std::unique_ptr<QSvgRenderer>& renderer = renderers[name];
+    if (!renderer) {
+        registerPlovikImages();
+        renderer = std::make_unique<QSvgRenderer>(plovikImagePath(name));
+        renderer->setAspectRatioMode(Qt::IgnoreAspectRatio);
+    }
+    return *renderer;
+}
+
 bool paintPlovikImage(QPainter& painter, const QString& name, const QRectF& target)
 {
-    registerPlovikImages();
-    QSvgRenderer renderer(plovikImagePath(name));
+    QSvgRenderer& renderer = rendererFor(name);
     if (!renderer.isValid())
         return false;
-    renderer.setAspectRatioMode(Qt::IgnoreAspectRatio);
     renderer.render(&painter, target);
     return true;
 }
