@@ -103,6 +103,9 @@ Status FanoutInputEngine::addRenderNotify(RenderNotifyProc proc, void* context) 
 }
 
 bool FanoutInputEngine::prepare() {
+    // The capture thread renders into the scratch of a running engine without a lock
+    // of ours: it is sized again only while the engine is stopped.
+    if (running_.load()) return true;
     auto source = source_.lock();
     std::uint32_t frames = 512;
     if (source) {

@@ -18,7 +18,7 @@
 //   sampleTime counts frames since the device's capture started, and a list of two
 //   buffers of frameCount floats each (dataByteSize = 4 x frameCount).
 // - prepare() allocates everything the capture path needs (nothing is allocated per
-//   block); start() starts delivery (false plus a message when it cannot, e.g. no
+//   block; a running engine keeps what it has); start() starts delivery (false plus a message when it cannot, e.g. no
 //   device bound or the device is gone); stop() stops delivery and returns only when
 //   no notification of this engine runs any more. stop() on a stopped engine is a no-op;
 //   the destructor stops.

@@ -100,6 +100,21 @@ TEST_F(Fanout, BlocksLongerThanTheEngineBufferArriveInPieces) {
     EXPECT_EQ(got.left[2], (std::vector<float>{8, 9}));
 }
 
+TEST_F(Fanout, PrepareOnARunningEngineKeepsTheBuffersTheCaptureUses) {
+    Received got;
+    auto e = engine({0, 1}, got);  // prepared for 4 frames, running
+    source->frameSize = 16;
+    EXPECT_TRUE(e->prepare());  // the capture thread may be inside a notification now
+    std::vector<float> samples(2 * 10);
+    source->fanout->deliverInterleaved(samples.data(), 2, 10, 100);
+    EXPECT_EQ(got.sampleTimes, (std::vector<double>{100, 104, 108}));
+    e->stop();
+    EXPECT_TRUE(e->prepare());  // stopped: free to size for the device again
+    ASSERT_TRUE(e->start(nullptr));
+    source->fanout->deliverInterleaved(samples.data(), 2, 10, 200);
+    EXPECT_EQ(got.sampleTimes.back(), 200);
+}
+
 TEST_F(Fanout, StoppedEnginesGetNothingAndTheLastOneClosesTheCapture) {
     Received a, b;
     auto first = engine({0, 1}, a);
