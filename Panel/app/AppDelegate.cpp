@@ -14,7 +14,7 @@
 #include <QWidget>
 
 AppDelegate::AppDelegate(const shell::ShellServices& services, QObject* parent)
-    : QObject(parent), sanpleMenu(new QMenu), services_(services), ownedSampleMenu_(sanpleMenu) {}
+    : QObject(parent), sanpleMenu(std::make_unique<QMenu>()), services_(services) {}
 
 AppDelegate::~AppDelegate() = default;
 
@@ -28,15 +28,16 @@ void AppDelegate::applicationDidFinishLaunching() {
 }
 
 void AppDelegate::addSettingsMenu() {
-    QMenuBar* bar = shell::mainMenu();
-    auto* settings = new QMenu(translations::localized("设置"), bar);
     sanpleMenu->setTitle(translations::localized("采样率"));
-    settings->addMenu(sanpleMenu);
     for (const char* title : kSampleRateTitles) {
         QAction* item = sanpleMenu->addAction(QString::fromUtf8(title));
         connect(item, &QAction::triggered, this, [this, item] { clickOutline(item); });
     }
-    if (bar) bar->addMenu(settings);
+    QMenuBar* bar = shell::mainMenu();
+    if (!bar) return;
+    // Appended last, owned by the bar.
+    QMenu* settings = bar->addMenu(translations::localized("设置"));
+    settings->addMenu(sanpleMenu.get());
 }
 
 void AppDelegate::clickOutline(QAction* sender) {

@@ -22,7 +22,7 @@ public:
     // The sample-rate item ticked last.
     QPointer<QAction> lastItem;
     // The sample-rate submenu; its items are added at launch.
-    QMenu* const sanpleMenu;
+    const std::unique_ptr<QMenu> sanpleMenu;
 
     void applicationDidFinishLaunching();
     void clickOutline(QAction* sender);
@@ -39,5 +39,4 @@ private:
     void addSettingsMenu();
 
     shell::ShellServices services_;
-    std::unique_ptr<QMenu> ownedSampleMenu_;
 };
