@@ -21,15 +21,9 @@ void checkError(Status status, const char* operation) {
 
 Status AudioConverterHelper::inputProc(SampleConverter*, std::uint32_t*, AudioBufferList* list,
                                        AudioStreamPacketDescription**, void* userData) {
-    auto* self = static_cast<AudioConverterHelper*>(userData);
-    for (std::uint32_t j = 0; j < list->numberBuffers; ++j) list->buffers[j] = AudioBuffer{list->buffers[j].numberChannels, 0, nullptr};
     // With no input, or fewer input buffers than asked for, the missing ones stay empty
     // and the converter takes that as the end of the input.
-    if (self->ioData == nullptr) return kNoError;
-    for (std::uint32_t j = 0; j < list->numberBuffers && j < self->ioData->numberBuffers; ++j) {
-        list->buffers[j].data = self->ioData->buffers[j].data;
-        list->buffers[j].dataByteSize = self->ioData->buffers[j].dataByteSize;
-    }
+    handBuffersOver(static_cast<AudioConverterHelper*>(userData)->ioData, *list);
     return kNoError;
 }
 

@@ -30,6 +30,21 @@ private:
     std::vector<AudioBuffer> buffers_;
 };
 
+// What a converter input procedure hands over: every buffer of `list` takes the data
+// and byte size of the same buffer of `source`; buffers that `source` lacks, or all of
+// them without a source, are left empty.
+inline void handBuffersOver(const AudioBufferList* source, AudioBufferList& list) {
+    for (std::uint32_t i = 0; i < list.numberBuffers; ++i) {
+        list.buffers[i].data = nullptr;
+        list.buffers[i].dataByteSize = 0;
+    }
+    if (source == nullptr) return;
+    for (std::uint32_t i = 0; i < list.numberBuffers && i < source->numberBuffers; ++i) {
+        list.buffers[i].data = source->buffers[i].data;
+        list.buffers[i].dataByteSize = source->buffers[i].dataByteSize;
+    }
+}
+
 // Four-character codes, as the converter's property and format identifiers are.
 constexpr std::uint32_t fourCharCode(const char (&code)[5]) {
     return (std::uint32_t(std::uint8_t(code[0])) << 24) | (std::uint32_t(std::uint8_t(code[1])) << 16) |
