@@ -1,6 +1,7 @@
 #include "Panel/UI/LikeWindowsPanel/QAVGridView.h"
 
 #include "Panel/UI/LikeWindowsPanel/QAVIOView.h"
+#include "Panel/UI/LikeWindowsPanel/RouteChips.h"
 #include "Panel/utiles/HoverButton.h"
 #include "Panel/utiles/SystemLook.h"
 #include "Panel/utiles/XQLabel.h"
@@ -82,17 +83,6 @@ XQLabel* titleLabel(const QString& text, QWidget* parent)
     title->setTextColor(Qt::white);
     title->setFont(systemFont(10));
     return title;
-}
-
-// Takes a chip out of its cell now and deletes it once the current event is over.
-void detachChip(XQLabel* chip)
-{
-    chip->observer = nullptr;
-    chip->labelDoubleClick = nullptr;
-    chip->labelMouseUp = nullptr;
-    chip->hide();
-    chip->setParent(nullptr);
-    chip->deleteLater();
 }
 
 }  // namespace
@@ -274,7 +264,7 @@ void QAVGridView::removeChip(qint64 row, qint64 col) const
         auto* chip = qobject_cast<XQLabel*>(child);
         if (!chip || chip->actColIndex != col || chip->actRowIndex != row)
             continue;
-        detachChip(chip);
+        route_chips::detachChip(chip);
         layoutSubviewsInRow(cell);
         changeIndexQuote(row, false);
         return;

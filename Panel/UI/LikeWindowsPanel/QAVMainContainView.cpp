@@ -221,8 +221,7 @@ void QAVMainContainView::gridViewBtnIsOn(const platform::Notification& notificat
     if (!rowOk || !colOk || row < 1 || row > kSourceRows) return;
     QWidget* cell = cellAt(col - 1);
     if (!cell) return;
-    const auto held = cell->findChildren<QWidget*>(Qt::FindDirectChildrenOnly).size();
-    addRouteChip(row - 1, col - 1, static_cast<int>(held), cell);
+    addRouteChip(row - 1, col - 1, route_chips::chipCount(cell), cell);
 }
 
 void QAVMainContainView::entranceFileSucces() { pushPreset(); }

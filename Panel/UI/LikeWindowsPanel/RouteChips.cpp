@@ -43,18 +43,6 @@ void switchRoute(Route route, int state)
         audio->setStartAndStop(int(route.row - 1), int(route.col - 1), state);
 }
 
-// Takes the chip out of its cell at once; it is deleted once its own event handler has
-// returned, since removal is triggered from inside the chip's mouse handling.
-void detachChip(XQLabel* chip)
-{
-    chip->observer = nullptr;  // hiding it must not report a second exit
-    chip->labelDoubleClick = nullptr;
-    chip->labelMouseUp = nullptr;
-    chip->hide();
-    chip->setParent(nullptr);
-    chip->deleteLater();
-}
-
 void removeOnDoubleClick(QWidget* cell, XQLabel* chip)
 {
     const Route route = routeOf(chip);
@@ -85,11 +73,6 @@ void reportHover(MouseMoveEvent event, XQLabel* chip)
          routeOf(chip));
 }
 
-int chipCount(const QWidget* cell)
-{
-    return int(cell->findChildren<QWidget*>(Qt::FindDirectChildrenOnly).size());
-}
-
 QColor withAlpha(QColor color, float alpha)
 {
     color.setAlphaF(alpha);
@@ -97,6 +80,21 @@ QColor withAlpha(QColor color, float alpha)
 }
 
 }  // namespace
+
+void detachChip(XQLabel* chip)
+{
+    chip->observer = nullptr;  // hiding it must not report a second exit
+    chip->labelDoubleClick = nullptr;
+    chip->labelMouseUp = nullptr;
+    chip->hide();
+    chip->setParent(nullptr);
+    chip->deleteLater();
+}
+
+int chipCount(const QWidget* cell)
+{
+    return int(cell->findChildren<QWidget*>(Qt::FindDirectChildrenOnly).size());
+}
 
 XQLabel* makeRouteChip(int row, int column, bool hardware, int index, QWidget* cell)
 {

@@ -16,6 +16,13 @@ namespace route_chips {
 // (0 = leftmost) of cell, already wired by addLabelEvents. The caller adds it to cell.
 XQLabel* makeRouteChip(int row, int column, bool hardware, int index, QWidget* cell);
 
+// Takes the chip out of its cell at once and deletes it once the current event is
+// over: removal is often triggered from inside the chip's own mouse handling.
+void detachChip(XQLabel* chip);
+
+// The number of chips a cell holds.
+int chipCount(const QWidget* cell);
+
 // Counts the chip for its source row and installs its double-click, drag-out and
 // hover callbacks, replacing any earlier ones.
 void addLabelEvents(QWidget* cell, XQLabel* chip);
