@@ -1,5 +1,6 @@
 #include "core/audio/QAVAudioEngine.h"
 
+#include "core/audio/Engine.h"
 #include "platform/foundation/Log.h"
 
 #include <algorithm>
@@ -31,8 +32,7 @@ QAVAudioEngine::QAVAudioEngine(const AudioSystem& system, int channelIndex) {
     format = StreamFormat{rate.value_or(0.0), 2, false};
     if (engine) engine->connect(format);
 
-    std::vector<std::int32_t> map(kChannelMapEntries, -1);
-    map[channelIndex % 2 != 0 ? 1 : 0] = channelIndex;
+    const std::vector<std::int32_t> map = Engine::channelMap(channelIndex, kChannelMapEntries);
     const Status mapped = engine ? engine->setChannelMap(map.data(), kChannelMapEntries) : kErrorBadObject;
     if (mapped != kNoError) logFailure("映射失败: %d", mapped);
 
