@@ -3,6 +3,7 @@
 #include "Panel/UI/LikeWindowsPanel/LevelBarView.h"
 #include "Panel/utiles/SharedColors.h"
 #include "Panel/utiles/SystemLook.h"
+#include "Panel/utiles/VariantNumbers.h"
 #include "Panel/utiles/XQLabel.h"
 #include "Panel/utiles/XQTextField.h"
 #include "platform/foundation/Log.h"
@@ -36,21 +37,10 @@ std::optional<qint64> hoveredColumn(const QVariant& object)
     if (object.metaType().id() != QMetaType::QVariantMap)
         return std::nullopt;
     const QVariantMap map = object.toMap();
-    for (const QVariant& value : map) {
-        switch (value.metaType().id()) {
-        case QMetaType::Int:
-        case QMetaType::UInt:
-        case QMetaType::LongLong:
-        case QMetaType::ULongLong:
-            break;
-        default:
+    for (const QVariant& value : map)
+        if (!integerValue(value))
             return std::nullopt;
-        }
-    }
-    const auto col = map.constFind(QStringLiteral("col"));
-    if (col == map.constEnd())
-        return std::nullopt;
-    return col->toLongLong();
+    return integerValue(map.value(QStringLiteral("col")));
 }
 
 // A rectangle of the given width and height whose vertical centre is centreY.
