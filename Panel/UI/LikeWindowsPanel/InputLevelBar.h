@@ -1,24 +1,13 @@
 #pragma once
 // One level bar of an input strip: a rounded, bordered gray bar with a horizontal
 // green-yellow-orange fill laid over it once the strip has put one in.
+#include "Panel/UI/LikeWindowsPanel/LevelGradient.h"
+
 #include <QColor>
-#include <QList>
-#include <QPointF>
-#include <QRectF>
 #include <QWidget>
 
 #include <memory>
 #include <optional>
-
-// A gradient in the bar's coordinates: the colours run evenly from startPoint to
-// endPoint, both given as fractions of the fill's own frame, and hold their end
-// colours beyond them.
-struct LevelGradient {
-    QRectF frame;
-    QList<QColor> colors;
-    QPointF startPoint{0.5, 0};
-    QPointF endPoint{0.5, 1};
-};
 
 class InputLevelBar : public QWidget {
     Q_OBJECT
@@ -43,8 +32,6 @@ protected:
     void paintEvent(QPaintEvent* event) override;
 
 private:
-    void paintFill(QPainter& painter) const;
-
     std::optional<QColor> backgroundColor_;
     qreal cornerRadius_ = 0;
     qreal borderWidth_ = 0;

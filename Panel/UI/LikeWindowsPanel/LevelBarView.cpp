@@ -2,7 +2,6 @@
 
 #include "Panel/utiles/SystemLook.h"
 
-#include <QLinearGradient>
 #include <QPainter>
 #include <QPainterPath>
 
@@ -71,18 +70,8 @@ void LevelBarView::paintEvent(QPaintEvent*)
     track.addRoundedRect(box, cornerRadius, cornerRadius);
     painter.fillPath(track, trackColor());
 
-    const QRectF lit = gradient_.frame;
-    if (gradient_.attached && lit.width() > 0 && lit.height() > 0) {
-        const auto at = [&lit](const QPointF& unit) {
-            return QPointF(lit.left() + unit.x() * lit.width(), lit.top() + unit.y() * lit.height());
-        };
-        QLinearGradient ramp(at(gradient_.startPoint), at(gradient_.endPoint));
-        const auto count = gradient_.colors.size();
-        for (qsizetype i = 0; i < count; ++i)
-            ramp.setColorAt(count > 1 ? double(i) / double(count - 1) : 0.0, gradient_.colors[i]);
-        ramp.setSpread(QGradient::PadSpread);
-        painter.fillRect(lit, ramp);
-    }
+    if (gradient_.attached)
+        paintLevelGradient(painter, gradient_);
 
     if (borderColor_.alpha() > 0) {
         const qreal inset = borderWidth / 2;

@@ -2,10 +2,10 @@
 // One horizontal meter bar of an output column: a gray rounded track with a one-point
 // border (clear unless highlighted) and, once a level has arrived, a green-yellow-orange
 // gradient painted over its left part.
+#include "Panel/UI/LikeWindowsPanel/LevelGradient.h"
+
 #include <QColor>
 #include <QList>
-#include <QPointF>
-#include <QRectF>
 #include <QWidget>
 
 class LevelBarView : public QWidget {
@@ -13,12 +13,9 @@ class LevelBarView : public QWidget {
 public:
     // The lit part: a left-to-right ramp whose start and end points are in units of its
     // own frame, so an end point beyond 1 stretches the ramp past the lit width.
-    struct Gradient {
+    struct Gradient : LevelGradient {
+        Gradient() : LevelGradient{{}, {}, {0, 0.5}, {1, 0.5}} {}
         bool attached = false;
-        QRectF frame;
-        QPointF startPoint{0, 0.5};
-        QPointF endPoint{1, 0.5};
-        QList<QColor> colors;
     };
 
     explicit LevelBarView(QWidget* parent = nullptr);
