@@ -102,10 +102,7 @@ QAVAudioHelper::~QAVAudioHelper() {
         device->removePropertyListener(propAddress, sampleCallBack, this);
         device->removePropertyListener(volemAddress, volumeCallBack, this);
     }
-    for (const auto& engine : inputUnits) {
-        engine->setLevel(0);
-        if (engine->engine) engine->engine->stop();
-    }
+    stopEngines();
 }
 
 QString QAVAudioHelper::volumeKey(int row, int column) {
@@ -145,10 +142,7 @@ bool QAVAudioHelper::buildUnit(bool restore) {
     QAVShareHelper& shared = QAVShareHelper::shared();
     const QVariantList storedMap = shared.channelMapArray();
 
-    for (const auto& engine : inputUnits) {
-        engine->setLevel(0);
-        if (engine->engine) engine->engine->stop();
-    }
+    stopEngines();
     const std::vector<std::shared_ptr<Output>> old = std::move(outputUnits);
     inputUnits.clear();
     outputUnits.clear();
@@ -169,6 +163,13 @@ bool QAVAudioHelper::buildUnit(bool restore) {
     shared.outputUnits = outputUnits;
     shared.isInit.store(true);
     return true;
+}
+
+void QAVAudioHelper::stopEngines() {
+    for (const auto& engine : inputUnits) {
+        engine->setLevel(0);
+        if (engine->engine) engine->engine->stop();
+    }
 }
 
 void QAVAudioHelper::startEngines() {

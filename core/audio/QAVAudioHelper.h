@@ -60,6 +60,7 @@ private:
     static void restoreFromMap(const QVariant& stored, Output& record);
     void storeChannelMap() const;
     void startEngines();
+    void stopEngines();  // each at level 0
 
     std::weak_ptr<platform::audio::AudioDevice> firstDevice_;  // where the listeners are registered
 };
