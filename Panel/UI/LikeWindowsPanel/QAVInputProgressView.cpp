@@ -334,6 +334,13 @@ void QAVInputProgressView::endEditOnPressOutsideName(const QPoint& globalPositio
     QWidget* ownWindow = window();
     if (!ownWindow)
         return;
-    if (QWidget* focused = ownWindow->focusWidget())
-        focused->clearFocus();
+    QWidget* focused = ownWindow->focusWidget();
+    if (!focused)
+        return;
+    // Qt gives the focus to a clicked widget before this monitor sees the press, so
+    // the widget under the press is one just starting its edit, perhaps another
+    // strip's name: only an edit elsewhere ends.
+    if (QRect(focused->mapToGlobal(QPoint(0, 0)), focused->size()).contains(globalPosition))
+        return;
+    focused->clearFocus();
 }

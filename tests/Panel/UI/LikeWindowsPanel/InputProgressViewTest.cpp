@@ -274,6 +274,32 @@ TEST_F(InputStrip, pressOutsideTheNameEndsItsEditAndAPressInsideDoesNot)
     EXPECT_TRUE(field->hasFocus()) << "only the left button ends an edit";
 }
 
+// Qt hands the focus to a clicked field before any strip sees the press: with several
+// strips in the window, no strip may take it away from the field just clicked.
+TEST_F(InputStrip, aClickStartsAnEditInAnyNameFieldOfAWindowWithSeveralStrips)
+{
+    QWidget window;
+    window.resize(320, 200);
+    auto first = makeStrip(1, &window);
+    auto second = makeStrip(3, &window);
+    second->move(0, 60);
+    auto* otherField = new XQTextField(&window);
+    otherField->setFocusPolicy(Qt::ClickFocus);
+    otherField->setGeometry(10, 150, 100, 20);
+    window.show();
+    window.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+
+    for (QWidget* field : {static_cast<QWidget*>(first->botL()), static_cast<QWidget*>(second->botL()),
+                           static_cast<QWidget*>(otherField), static_cast<QWidget*>(first->botL())}) {
+        QTest::mouseClick(field, Qt::LeftButton, {}, QPoint(5, field->height() / 2));
+        EXPECT_TRUE(field->hasFocus()) << field->mapTo(&window, QPoint(0, 0)).y();
+    }
+
+    QTest::mouseClick(&window, Qt::LeftButton, {}, QPoint(300, 190));
+    EXPECT_FALSE(first->botL()->hasFocus()) << "a click outside every field still ends the edit";
+}
+
 TEST_F(InputStrip, returnEndsTheEdit)
 {
     QWidget window;
