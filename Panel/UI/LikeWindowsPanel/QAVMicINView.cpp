@@ -263,28 +263,28 @@ void QAVMicINView::restoreInputState()
 
 void QAVMicINView::mic1GainChanged(qint64 code)
 {
-    if (!isSendableCode(code))
-        return;
-    platform::UserDefaults::standard().setValue(kMic1GainKey, code);
-    if (code > kGainSteps)
-        return;
-    setDeviceVolume(kInputUnit, kMic1, static_cast<std::uint8_t>(code));
-    QAVShareHelper::shared().micIn1Volume = double(code);
-    micVolumeLabel_->setText(gainText(QStringLiteral("Mic 1："), gainDecibels(code)));
-    micVolumeLabel_->adjustSize();
+    gainChanged(code, kMic1, kMic1GainKey, QAVShareHelper::shared().micIn1Volume, micVolumeLabel_,
+                QStringLiteral("Mic 1："));
 }
 
 void QAVMicINView::mic2GainChanged(qint64 code)
 {
+    gainChanged(code, kMic2, kMic2GainKey, QAVShareHelper::shared().micIn2Volume, mic2VolumeLabel_,
+                QStringLiteral("Mic 2："));
+}
+
+void QAVMicINView::gainChanged(qint64 code, std::uint8_t mic, const QString& key, double& sharedGain,
+                               XQLabel* label, const QString& prefix)
+{
     if (!isSendableCode(code))
         return;
-    platform::UserDefaults::standard().setValue(kMic2GainKey, code);
+    platform::UserDefaults::standard().setValue(key, code);
     if (code > kGainSteps)
         return;
-    setDeviceVolume(kInputUnit, kMic2, static_cast<std::uint8_t>(code));
-    QAVShareHelper::shared().micIn2Volume = double(code);
-    mic2VolumeLabel_->setText(gainText(QStringLiteral("Mic 2："), gainDecibels(code)));
-    mic2VolumeLabel_->adjustSize();
+    setDeviceVolume(kInputUnit, mic, static_cast<std::uint8_t>(code));
+    sharedGain = double(code);
+    label->setText(gainText(prefix, gainDecibels(code)));
+    label->adjustSize();
 }
 
 void QAVMicINView::phantomPowerSwitched(bool on)

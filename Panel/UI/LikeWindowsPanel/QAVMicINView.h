@@ -8,6 +8,8 @@
 
 #include <QString>
 
+#include <cstdint>
+
 class QAVButtonView;
 class QAVInputProgressView;
 class QLabel;
@@ -54,6 +56,8 @@ private:
 
     void mic1GainChanged(qint64 code);
     void mic2GainChanged(qint64 code);
+    void gainChanged(qint64 code, std::uint8_t mic, const QString& key, double& sharedGain, XQLabel* label,
+                     const QString& prefix);
     void phantomPowerSwitched(bool on);
     void mic1MuteSwitched(bool on);
     void mic2MuteSwitched(bool on);
