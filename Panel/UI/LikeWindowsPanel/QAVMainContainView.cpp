@@ -12,6 +12,7 @@
 #include "Panel/UI/LikeWindowsPanel/RouteChips.h"
 #include "Panel/utiles/QAVButtonView.h"
 #include "Panel/utiles/SystemLook.h"
+#include "Panel/utiles/VariantNumbers.h"
 #include "Panel/utiles/XQLabel.h"
 #include "Panel/utiles/view/XQCircularView.h"
 #include "core/audio/Engine.h"
@@ -34,6 +35,7 @@ namespace {
 
 constexpr int kPanelWidth = 345;
 constexpr int kSourceRows = 12;
+constexpr int kDestinationColumns = 12;
 
 using Units = std::vector<std::shared_ptr<Engine>>;
 
@@ -214,14 +216,12 @@ void QAVMainContainView::gridViewBtnIsOn(const platform::Notification& notificat
 {
     if (notification.object.typeId() != QMetaType::QVariantMap) return;
     const QVariantMap crosspoint = notification.object.toMap();
-    bool rowOk = false;
-    bool colOk = false;
-    const int row = crosspoint.value(QStringLiteral("row")).toInt(&rowOk);
-    const int col = crosspoint.value(QStringLiteral("col")).toInt(&colOk);
-    if (!rowOk || !colOk || row < 1 || row > kSourceRows) return;
-    QWidget* cell = cellAt(col - 1);
+    const auto row = integerValue(crosspoint.value(QStringLiteral("row")));
+    const auto col = integerValue(crosspoint.value(QStringLiteral("col")));
+    if (!row || !col || *row < 1 || *row > kSourceRows || *col < 1 || *col > kDestinationColumns) return;
+    QWidget* cell = cellAt(int(*col - 1));
     if (!cell) return;
-    addRouteChip(row - 1, col - 1, route_chips::chipCount(cell), cell);
+    addRouteChip(int(*row - 1), int(*col - 1), route_chips::chipCount(cell), cell);
 }
 
 void QAVMainContainView::entranceFileSucces() { pushPreset(); }

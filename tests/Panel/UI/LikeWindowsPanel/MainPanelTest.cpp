@@ -336,6 +336,11 @@ TEST_F(RouteChipTest, SwitchedOnCrosspointAddsAChipRightOfTheOthers)
     center.post(QStringLiteral("gridViewBtnIsOnName"), QVariant(5));
     center.post(QStringLiteral("gridViewBtnIsOnName"), QVariantMap{{"row", 1}, {"col", 13}});
     center.post(QStringLiteral("gridViewBtnIsOnName"), QVariantMap{{"row", 1}, {"col", 0}});
+    // Only integers count, and a column that does not fit an int names no cell.
+    center.post(QStringLiteral("gridViewBtnIsOnName"), QVariantMap{{"row", "1"}, {"col", "3"}});
+    center.post(QStringLiteral("gridViewBtnIsOnName"), QVariantMap{{"row", 1.0}, {"col", 3}});
+    center.post(QStringLiteral("gridViewBtnIsOnName"),
+                QVariantMap{{"row", 1}, {"col", QVariant::fromValue((qint64(1) << 32) + 3)}});
     int total = 0;
     for (int column = 0; column < 12; ++column) total += static_cast<int>(chipsOf(column).size());
     EXPECT_EQ(total, 4);
