@@ -38,11 +38,15 @@ QString hex4(std::uint32_t value) {
     return QStringLiteral("%1").arg(value, 4, 16, QLatin1Char('0')).toUpper();
 }
 
+// Unbuffered, so a short write (a full disk, a size limit) shows in write()'s count: a
+// buffered one is lost in the flush and commit() still succeeds with a cut-off file.
 bool writeReportText(const QString& path, const QString& text, QString* error) {
     QDir().mkpath(QFileInfo(path).absolutePath());
+    const QByteArray bytes = text.toUtf8();
     QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(text.toUtf8()) < 0 || !file.commit()) {
-        *error = file.errorString();
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered) ||
+        file.write(bytes) != bytes.size() || !file.commit()) {
+        *error = file.errorString();  // the temporary file goes with `file`
         return false;
     }
     return true;

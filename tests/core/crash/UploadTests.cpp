@@ -19,6 +19,9 @@
 
 #include <gtest/gtest.h>
 
+#include <csignal>
+#include <sys/resource.h>
+
 namespace {
 
 using testing_support::LogCapture;
@@ -286,6 +289,30 @@ TEST_F(CrashUploadTest, AFailedWriteOfTheReportFileSendsNothing) {
     EXPECT_EQ(out.rfind("写入文件失败：", 0), 0u) << out;
     EXPECT_TRUE(server.uploads().isEmpty());
     EXPECT_TRUE(reporter->hasPendingReport());
+}
+
+// A disk that fills up mid-write must not pass a cut-off log as the whole report: the
+// upload would succeed and purge the only complete copy.
+TEST_F(CrashUploadTest, AShortWriteOfTheReportFileSendsNothing) {
+    ASSERT_NE(crashChild("abort"), 0);
+    ReportServer server("object", 200, recordFile());
+    LogCapture log;
+    {
+        // A file-size limit cuts the write short even for root; ignore the signal it raises.
+        rlimit previous{};
+        ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &previous), 0);
+        const auto previousHandler = std::signal(SIGXFSZ, SIG_IGN);
+        rlimit small = previous;
+        small.rlim_cur = 64;
+        ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
+        setupBugReport(server.address());
+        setrlimit(RLIMIT_FSIZE, &previous);
+        std::signal(SIGXFSZ, previousHandler);
+    }
+    EXPECT_EQ(log.standardOutput().rfind("写入文件失败：", 0), 0u) << log.standardOutput();
+    EXPECT_FALSE(XQNetManager::requestStore().contains(server.address() + "/Api/UploadReport"));
+    EXPECT_TRUE(reporter->hasPendingReport());
+    EXPECT_FALSE(QFile::exists(reportFile()));
 }
 
 TEST_F(CrashUploadTest, OnlyTextFieldsBecomeParts) {
