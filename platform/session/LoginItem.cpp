@@ -38,10 +38,12 @@ bool registerLoginItem(const QString& identifier, const QString& programPath, QS
         if (error) *error = QStringLiteral("Cannot create the folder %1").arg(autostartDirectory());
         return false;
     }
+    const QByteArray entry = entryText(identifier, QFileInfo(programPath).absoluteFilePath()).toUtf8();
+    // Unbuffered, so a short write (a full disk) shows in write()'s count: a buffered one
+    // is lost in the flush and commit() still succeeds with a cut-off entry.
     QSaveFile file(loginItemPath(identifier));
-    if (!file.open(QIODevice::WriteOnly) ||
-        file.write(entryText(identifier, QFileInfo(programPath).absoluteFilePath()).toUtf8()) < 0 ||
-        !file.commit()) {
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered) ||
+        file.write(entry) != entry.size() || !file.commit()) {
         if (error) {
             *error = QStringLiteral("Cannot write the login item %1: %2")
                          .arg(loginItemPath(identifier), file.errorString());

@@ -19,6 +19,9 @@
 
 #include <gtest/gtest.h>
 
+#include <csignal>
+#include <sys/resource.h>
+
 namespace {
 
 using testing_support::LogCapture;
@@ -206,6 +209,35 @@ TEST_F(LoginItemTest, ARefusedRegistrationIsPrintedAndTheNoticeStillGoesOut) {
     AppAutoStartUtils::setLaunchAtLogin(true, makeBundle("bundle", true));
     EXPECT_EQ(log.standardOutput().rfind("Cannot create the folder ", 0), 0u) << log.standardOutput();
     EXPECT_EQ(launcher.noticesUntilSentinel().size(), 1);
+}
+
+// A write cut short (a full disk) is a refused registration, and the entry written at
+// an earlier start stays whole instead of being replaced by a truncated one.
+TEST_F(LoginItemTest, AShortWriteKeepsTheEarlierEntry) {
+    const QString bundle = makeBundle("bundle", true);
+    AppAutoStartUtils::register_(bundle);
+    QFile entry(entryPath());
+    ASSERT_TRUE(entry.open(QIODevice::ReadOnly));
+    const QByteArray earlier = entry.readAll();
+    entry.close();
+    LogCapture log;
+    {
+        // A file-size limit cuts the write short even for root; ignore the signal it raises.
+        rlimit previous{};
+        ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &previous), 0);
+        const auto previousHandler = std::signal(SIGXFSZ, SIG_IGN);
+        rlimit small = previous;
+        small.rlim_cur = 64;
+        ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
+        AppAutoStartUtils::register_(bundle);
+        setrlimit(RLIMIT_FSIZE, &previous);
+        std::signal(SIGXFSZ, previousHandler);
+    }
+    EXPECT_EQ(log.standardOutput().rfind("Cannot write the login item ", 0), 0u) << log.standardOutput();
+    ASSERT_TRUE(entry.open(QIODevice::ReadOnly));
+    EXPECT_EQ(entry.readAll(), earlier);
+    EXPECT_EQ(QDir(root.path() + "/config/autostart").entryList(QDir::Files | QDir::Hidden),
+              QStringList{"QAV.PlovikLaunchHelper.desktop"});
 }
 
 TEST_F(LoginItemTest, TheAutostartFolderFollowsTheBaseDirectoryRules) {
