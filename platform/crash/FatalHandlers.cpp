@@ -36,7 +36,8 @@ struct State {
 };
 
 State g_state;
-std::atomic<bool> g_dying{false};
+// The thread that writes the report; 0 until a thread starts dying.
+std::atomic<long> g_reportingThread{0};
 char g_alternateStack[64 * 1024];
 
 bool copyInto(char* target, std::size_t capacity, const std::string& text) {
@@ -174,8 +175,28 @@ void passOn(int signalNumber) {
     ::raise(signalNumber);
 }
 
+// Lets a thread that faults while another writes the report wait instead of ending the
+// process with the report half written; the writer ends it once the report is whole.
+// Bounded, in case the writer never finishes.
+void waitForTheReportWriter() {
+    for (int tenths = 0; tenths < 100; ++tenths) {
+        timespec tenth{0, 100'000'000};
+        ::nanosleep(&tenth, nullptr);
+    }
+}
+
+// True for the first thread to die, which writes the one report. A fault of the writer
+// itself while it writes gets false and passes straight on.
+bool claimTheReport() {
+    const long self = ::syscall(SYS_gettid);
+    long writer = 0;
+    if (g_reportingThread.compare_exchange_strong(writer, self)) return true;
+    if (writer != self) waitForTheReportWriter();
+    return false;
+}
+
 void onFatalSignal(int signalNumber, siginfo_t* info, void*) {
-    if (!g_dying.exchange(true)) {
+    if (claimTheReport()) {
         writeReport(signalNumber, info ? info->si_code : 0,
                     info ? reinterpret_cast<std::uintptr_t>(info->si_addr) : 0,
                     g_state.exceptionText);
@@ -209,7 +230,7 @@ void describeCurrentException() {
 }
 
 [[noreturn]] void onTerminate() {
-    if (!g_dying.exchange(true)) {
+    if (claimTheReport()) {
         describeCurrentException();
         writeReport(SIGABRT, 0, 0, g_state.exceptionText);
     }

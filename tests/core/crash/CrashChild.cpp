@@ -4,9 +4,12 @@
 
 #include <QCoreApplication>
 
+#include <atomic>
 #include <cstdlib>
 #include <cstring>
 #include <stdexcept>
+#include <thread>
+#include <vector>
 
 namespace {
 
@@ -25,6 +28,23 @@ __attribute__((noinline)) int overflowStack(int depth) {
     return overflowStack(depth + 1) + frame[0];
 }
 
+// Several threads fault at the same moment, as when one crash brings down its neighbours.
+[[noreturn]] void crashManyThreads() {
+    std::atomic<int> ready{0};
+    constexpr int count = 8;
+    std::vector<std::thread> threads;
+    for (int i = 0; i < count; ++i) {
+        threads.emplace_back([&ready] {
+            ready.fetch_add(1);
+            while (ready.load() < count) {
+            }
+            writeThroughNull();
+        });
+    }
+    for (std::thread& thread : threads) thread.join();
+    std::abort();  // not reached
+}
+
 }  // namespace
 
 int main(int argc, char* argv[]) {
@@ -36,6 +56,7 @@ int main(int argc, char* argv[]) {
     if (std::strcmp(mode, "null-write") == 0) writeThroughNull();
     if (std::strcmp(mode, "stack-overflow") == 0) return overflowStack(0);
     if (std::strcmp(mode, "abort") == 0) std::abort();
+    if (std::strcmp(mode, "threads") == 0) crashManyThreads();
     if (std::strcmp(mode, "exception") == 0) throw std::runtime_error("mixer state lost");
     return 0;
 }

@@ -180,6 +180,8 @@ INSTANTIATE_TEST_SUITE_P(
         CrashCase{"null-write", 200, {"Exception Type:   SIGSEGV", "Exception Codes:  SEGV_MAPERR at 0x0000000000000000"}},
         CrashCase{"stack-overflow", 201, {"Exception Type:   SIGSEGV", "Thread "}},
         CrashCase{"abort", 500, {"Exception Type:   SIGABRT", "Version:          1.0.0"}},
+        // Only the first of several faulting threads writes, and the others wait for it.
+        CrashCase{"threads", 200, {"Exception Type:   SIGSEGV", "Exception Codes:  SEGV_MAPERR"}},
         CrashCase{"exception", 404,
                   {"Exception Type:   SIGABRT",
                    "uncaught exception of type std::runtime_error: mixer state lost"}}),
