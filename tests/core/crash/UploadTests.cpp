@@ -4,6 +4,7 @@
 #include "core/crash/BugReport.h"
 #include "core/crash/XQNetManager.h"
 #include "platform/crash/CrashReporter.h"
+#include "tests/support/FileSizeLimit.h"
 #include "tests/support/TestSupport.h"
 
 #include <QCoreApplication>
@@ -18,9 +19,6 @@
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
-
-#include <csignal>
-#include <sys/resource.h>
 
 namespace {
 
@@ -300,16 +298,9 @@ TEST_F(CrashUploadTest, AShortWriteOfTheReportFileSendsNothing) {
     ReportServer server("object", 200, recordFile());
     LogCapture log;
     {
-        // A file-size limit cuts the write short even for root; ignore the signal it raises.
-        rlimit previous{};
-        ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &previous), 0);
-        const auto previousHandler = std::signal(SIGXFSZ, SIG_IGN);
-        rlimit small = previous;
-        small.rlim_cur = 64;
-        ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
+        testing_support::FileSizeLimit limit(64);
+        ASSERT_TRUE(limit.applied());
         setupBugReport(server.address());
-        setrlimit(RLIMIT_FSIZE, &previous);
-        std::signal(SIGXFSZ, previousHandler);
     }
     EXPECT_EQ(log.standardOutput().rfind("写入文件失败：", 0), 0u) << log.standardOutput();
     EXPECT_FALSE(XQNetManager::requestStore().contains(server.address() + "/Api/UploadReport"));

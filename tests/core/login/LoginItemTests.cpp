@@ -4,6 +4,7 @@
 #include "platform/session/DesktopEntry.h"
 #include "platform/session/LoginItem.h"
 #include "platform/session/SessionBus.h"
+#include "tests/support/FileSizeLimit.h"
 #include "tests/support/TestSupport.h"
 
 #include "BuildSettings.h"
@@ -18,9 +19,6 @@
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
-
-#include <csignal>
-#include <sys/resource.h>
 
 namespace {
 
@@ -222,16 +220,9 @@ TEST_F(LoginItemTest, AShortWriteKeepsTheEarlierEntry) {
     entry.close();
     LogCapture log;
     {
-        // A file-size limit cuts the write short even for root; ignore the signal it raises.
-        rlimit previous{};
-        ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &previous), 0);
-        const auto previousHandler = std::signal(SIGXFSZ, SIG_IGN);
-        rlimit small = previous;
-        small.rlim_cur = 64;
-        ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
+        testing_support::FileSizeLimit limit(64);
+        ASSERT_TRUE(limit.applied());
         AppAutoStartUtils::register_(bundle);
-        setrlimit(RLIMIT_FSIZE, &previous);
-        std::signal(SIGXFSZ, previousHandler);
     }
     EXPECT_EQ(log.standardOutput().rfind("Cannot write the login item ", 0), 0u) << log.standardOutput();
     ASSERT_TRUE(entry.open(QIODevice::ReadOnly));

@@ -7,6 +7,7 @@
 #include "core/state/QAVShareHelper.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/UserDefaults.h"
+#include "tests/support/FileSizeLimit.h"
 #include "tests/support/TestSupport.h"
 
 #include <QDir>
@@ -18,9 +19,7 @@
 
 #include <gtest/gtest.h>
 
-#include <csignal>
 #include <functional>
-#include <sys/resource.h>
 
 void PrintTo(const QString& text, std::ostream* os) { *os << text.toStdString(); }
 
@@ -371,16 +370,9 @@ TEST_F(PresetFiles, FailedSaveKeepsTheOldFile) {
     const QByteArray old(200, 'o');
     writeBytes(file, old);
     {
-        // A file-size limit makes the write fail even for root; ignore the signal it raises.
-        rlimit previous{};
-        ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &previous), 0);
-        const auto previousHandler = std::signal(SIGXFSZ, SIG_IGN);
-        rlimit small = previous;
-        small.rlim_cur = 16;
-        ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
+        testing_support::FileSizeLimit limit(16);
+        ASSERT_TRUE(limit.applied());
         helper().exportPreset(QAVExportFileHelper::okResponse, url(file));
-        setrlimit(RLIMIT_FSIZE, &previous);
-        std::signal(SIGXFSZ, previousHandler);
     }
     EXPECT_EQ(readBytes(file), old);
     EXPECT_EQ(QDir(clean.dir()).entryList({QStringLiteral("keep*")}, QDir::Files | QDir::Hidden),
