@@ -26,13 +26,7 @@ const QString kLauncherId = QStringLiteral("QAV.PlovikLaunchHelper");
 const QString kNotice = QStringLiteral("TerminateAppHelperNotificationName");
 
 bool waitFor(const std::function<bool()>& condition, int ms = 10000) {
-    QElapsedTimer timer;
-    timer.start();
-    while (!condition()) {
-        if (timer.elapsed() > ms) return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-    }
-    return true;
+    return testing_support::waitUntil(condition, ms);
 }
 
 void copyExecutable(const QString& from, const QString& to) {

@@ -6,6 +6,7 @@
 #include <QString>
 #include <QTemporaryDir>
 
+#include <functional>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -44,5 +45,8 @@ void ensureCoreApplication();
 
 // Runs the event loop for about ms milliseconds.
 void spinEventLoop(int ms);
+
+// Runs the event loop until condition holds (true) or ms milliseconds have passed (false).
+bool waitUntil(const std::function<bool()>& condition, int ms);
 
 }  // namespace testing_support

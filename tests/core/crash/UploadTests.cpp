@@ -27,13 +27,7 @@ using testing_support::LogCapture;
 std::string text(const QString& s) { return s.toStdString(); }
 
 bool waitFor(const std::function<bool()>& condition, int ms = 15000) {
-    QElapsedTimer timer;
-    timer.start();
-    while (!condition()) {
-        if (timer.elapsed() > ms) return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-    }
-    return true;
+    return testing_support::waitUntil(condition, ms);
 }
 
 class ReportServer {
