@@ -1,6 +1,7 @@
 #include "core/usb/UsbRequests.h"
 
 #include "core/usb/DeviceIdentity.h"
+#include "core/usb/LevelCodes.h"
 #include "core/usb/UsbLink.h"
 #include "core/usb/UsbRequestEncoding.h"
 #include "platform/foundation/Log.h"
@@ -63,11 +64,11 @@ void setDeviceHi(std::uint16_t w, std::uint8_t on) { write(w, setting::hiMode, o
 void getDeviceHi(std::uint16_t w, std::uint8_t& out) { read(w, setting::hiMode, out); }
 
 void setMatrixVolume(std::uint16_t channel, std::uint16_t bus, std::uint8_t level) {
-    write(static_cast<std::uint16_t>(channel + 12 * bus), setting::matrix, level);
+    write(matrixWValue(channel, bus), setting::matrix, level);
 }
 
 void getMatrixVolume(std::uint16_t channel, std::uint16_t bus, std::uint8_t& out) {
-    read(static_cast<std::uint16_t>(channel + 12 * bus), setting::matrix, out);
+    read(matrixWValue(channel, bus), setting::matrix, out);
 }
 
 void getDeviceBlock1F(std::uint8_t out[24]) {
