@@ -2,6 +2,7 @@
 
 #include "core/state/QAVShareHelper.h"
 #include "core/usb/HexPercentageConverter.h"
+#include "core/usb/LevelCodes.h"
 #include "core/usb/UsbRequests.h"
 #include "platform/foundation/Log.h"
 #include "platform/foundation/MainQueue.h"
@@ -23,8 +24,6 @@ namespace {
 // The wire matrix has 12 sources and 12 buses; anything beyond comes only from a
 // damaged map and is never sent.
 constexpr int kMatrixSize = 12;
-constexpr std::uint8_t kCrosspointOn = 0x80;
-constexpr std::uint8_t kCrosspointOff = 0xFF;
 constexpr double kRateGuardSeconds = 3.0;
 
 // The listeners get the helper as an untyped pointer from the sound system; only a
@@ -54,8 +53,7 @@ bool isMatrixCell(int rowIndex, int columnIndex) {
 
 void sendCrosspoint(int rowIndex, int columnIndex, std::uint8_t level) {
     if (!isMatrixCell(rowIndex, columnIndex)) return;
-    setMatrixVolume(static_cast<std::uint16_t>(QAVAudioHelper::channelOfRow(rowIndex)),
-                    static_cast<std::uint16_t>(columnIndex), level);
+    setMatrixVolume(matrixChannelForRow(rowIndex), matrixBusForColumn(columnIndex), level);
 }
 
 int storedPercent(int rowIndex, int columnIndex) {
@@ -109,7 +107,6 @@ QString QAVAudioHelper::volumeKey(int row, int column) {
     return QStringLiteral("volume") + QString::number(row) + QString::number(column);
 }
 
-int QAVAudioHelper::channelOfRow(int rowIndex) { return rowIndex < 4 ? rowIndex + 8 : rowIndex - 4; }
 
 float QAVAudioHelper::roundedToHundredths(float value) {
     if (!std::isfinite(value)) return 0.0f;
@@ -217,7 +214,7 @@ void QAVAudioHelper::restoreFromMap(const QVariant& stored, Output& record) {
 void QAVAudioHelper::setStartAndStop(int row, int col, int state) {
     platform::log::printLine(platform::log::format("setStartAndStop  row ==%d col ===%d state ===%d", row, col, state));
     const bool on = state == 1;
-    sendCrosspoint(row, col, on ? kCrosspointOn : kCrosspointOff);
+    sendCrosspoint(row, col, on ? kCrosspointFull : kCrosspointOff);
     if (col >= 0 && col < static_cast<int>(outputUnits.size()) && outputUnits[col]) {
         Output& record = *outputUnits[col];
         if (row >= 0 && row < static_cast<int>(record.enableArray.size())) {

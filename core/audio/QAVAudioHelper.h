@@ -43,9 +43,6 @@ public:
     // The settings key of a crosspoint's level: rows and columns 1-based, joined
     // without a separator, so (1, 11) and (11, 1) share "volume111".
     static QString volumeKey(int row, int column);
-    // The wire channel of a 0-based source row: mic 1-2 and OTG in 3-4 are 8-11,
-    // playback 1-8 are 0-7.
-    static int channelOfRow(int rowIndex);
     static float roundedToHundredths(float value);
 
     static platform::audio::Status sampleRateListener(platform::audio::AudioDevice* object,
