@@ -1,5 +1,6 @@
 #include "Panel/preset/QAVExportFilePanels.h"
 
+#include "Panel/translations/Translations.h"
 #include "core/preset/QAVExportFileHelper.h"
 
 #include <QApplication>
@@ -55,9 +56,9 @@ QMessageBox* QAVExportFilePanels::showMismatchAlert() {
     auto* box = new QMessageBox(window);
     box->setAttribute(Qt::WA_DeleteOnClose);
     box->setIcon(QMessageBox::Critical);
-    box->setText(QCoreApplication::translate("Plovik", "警告"));
-    box->setInformativeText(QCoreApplication::translate("Plovik", "导入的文件设备与当前设备型号不符！"));
-    box->addButton(QCoreApplication::translate("Plovik", "确定"), QMessageBox::AcceptRole);
+    box->setText(translations::localized("警告"));
+    box->setInformativeText(translations::localized("导入的文件设备与当前设备型号不符！"));
+    box->addButton(translations::localized("确定"), QMessageBox::AcceptRole);
     box->setWindowModality(window ? Qt::WindowModal : Qt::ApplicationModal);
     box->show();
     return box;
