@@ -167,6 +167,10 @@ void XQLabel::mouseReleaseEvent(QMouseEvent* event)
         return;
     }
     event->accept();
+    // Only the left button's release ends a drag; another button let go on the way
+    // leaves it running.
+    if (event->button() != Qt::LeftButton)
+        return;
     isDraging = false;
     if (!dragOneView_)
         return;

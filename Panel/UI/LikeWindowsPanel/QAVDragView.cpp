@@ -29,7 +29,7 @@ constexpr qreal ghostLeftOfPointer = 9;
 }  // namespace
 
 QAVDragView::QAVDragView(QWidget* parent)
-    : QWidget(parent), label_(new XQLabel(this)), layerBorderColor_(tagGreen)
+    : QWidget(parent), label_(new XQLabel(this)), layerBorderColor_(tagGreen), ownBorderColor_(tagGreen)
 {
     // The tag takes every mouse event itself.
     label_->setAttribute(Qt::WA_TransparentForMouseEvents);
@@ -49,6 +49,7 @@ void QAVDragView::setLabelColor(const std::optional<QColor>& color)
 {
     labelColor_ = color;
     label_->setLayerBackgroundColor(color ? std::optional<QColor>(halfAlpha(*color)) : std::nullopt);
+    ownBorderColor_ = color;
     setLayerBorderColor(color);
 }
 
@@ -176,6 +177,10 @@ void QAVDragView::placeGhost(QAVSubDragView* ghost, const QPointF& pointer, qrea
 void QAVDragView::mouseReleaseEvent(QMouseEvent* event)
 {
     event->accept();
+    // A drag is made with the left button and only its release ends it: another
+    // button let go on the way leaves the drag running.
+    if (event->button() != Qt::LeftButton)
+        return;
     isDraging = false;
     if (!dragOneView_ && !dragTwoView_)
         return;

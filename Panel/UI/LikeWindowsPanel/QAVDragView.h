@@ -35,9 +35,12 @@ public:
     std::optional<QColor> labelColor() const { return labelColor_; }
     void setLabelColor(const std::optional<QColor>& color);
 
-    // The tag's own border; clear draws none.
+    // The tag's border as shown; clear draws none.
     std::optional<QColor> layerBorderColor() const { return layerBorderColor_; }
     void setLayerBorderColor(const std::optional<QColor>& color);
+    // Back to the tag's own border, the label colour or the playback green, after
+    // another colour framed it.
+    void showOwnBorder() { setLayerBorderColor(ownBorderColor_); }
 
     // The ghosts of the current drag; null between drags.
     QAVSubDragView* dragOneView() const { return dragOneView_; }
@@ -62,6 +65,7 @@ private:
     XQLabel* label_;
     std::optional<QColor> labelColor_;
     std::optional<QColor> layerBorderColor_;
+    std::optional<QColor> ownBorderColor_;
     QPointer<QAVSubDragView> dragOneView_;
     QPointer<QAVSubDragView> dragTwoView_;
 };

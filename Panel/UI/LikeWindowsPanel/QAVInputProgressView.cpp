@@ -281,14 +281,20 @@ void QAVInputProgressView::setBarBorder(std::optional<qint64> row, const std::op
         botView_->setBorderColor(color);
 }
 
+std::vector<QAVDragView*> QAVInputProgressView::tagsOfRow(std::optional<qint64> row) const
+{
+    std::vector<QAVDragView*> tags;
+    if (row && *row == actTopChannelIndex_)
+        tags.push_back(topBtn_);
+    if (row && *row == actTopChannelIndex_ + 1)
+        tags.push_back(botBtn_);
+    return tags;
+}
+
 void QAVInputProgressView::setTagBorder(std::optional<qint64> row, const std::optional<QColor>& color)
 {
-    if (!row)
-        return;
-    if (*row == actTopChannelIndex_)
-        topBtn_->setLayerBorderColor(color);
-    if (*row == actTopChannelIndex_ + 1)
-        botBtn_->setLayerBorderColor(color);
+    for (QAVDragView* tag : tagsOfRow(row))
+        tag->setLayerBorderColor(color);
 }
 
 void QAVInputProgressView::mouseEnttedNoti(const platform::Notification& note)
@@ -306,9 +312,11 @@ void QAVInputProgressView::indexQuoteAddition(const platform::Notification& note
     setTagBorder(wholeNumber(note.object), QColor(Qt::white));
 }
 
+// The source's last chip went: its handle shows its own colour again.
 void QAVInputProgressView::indexQuoteSubtraction(const platform::Notification& note)
 {
-    setTagBorder(wholeNumber(note.object), QColor(Qt::transparent));
+    for (QAVDragView* tag : tagsOfRow(wholeNumber(note.object)))
+        tag->showOwnBorder();
 }
 
 void QAVInputProgressView::entranceFileSucces() { showStoredName(); }

@@ -14,6 +14,7 @@
 
 #include <memory>
 #include <optional>
+#include <vector>
 
 class InputLevelBar;
 class QPushButton;
@@ -84,6 +85,8 @@ private:
     void showStoredName();
     void setBarBorder(std::optional<qint64> row, const std::optional<QColor>& color);
     void setTagBorder(std::optional<qint64> row, const std::optional<QColor>& color);
+    // The handles of the row, when it is one of this strip's.
+    std::vector<QAVDragView*> tagsOfRow(std::optional<qint64> row) const;
     void endEditOnPressOutsideName(const QPoint& globalPosition);
     static void setLevel(InputLevelBar* bar, const std::shared_ptr<LevelGradient>& gradient, double level);
 

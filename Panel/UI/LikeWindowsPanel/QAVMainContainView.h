@@ -74,6 +74,7 @@ private:
     void pushHeadphoneLevel();
     void pushSampleRate();
     void clearChips();
+    void clearChipCounts();
     void rewriteRoutingRecords();
 
     QTimer* timer_;

@@ -60,6 +60,10 @@ void removeWhenDraggedOut(QWidget* cell, QAVSubDragView* ghost, XQLabel* chip)
         return;  // released over its own cell: the chip stays
     const Route route = routeOf(chip);
     changeIndexQuote(route.row, false);
+    // The pointer was over the chip when the drag began and lit its source and
+    // destination; Qt reports leaving it only after the release, when the chip is
+    // already gone, so the exit is told here, before the chip's observers go.
+    post(QStringLiteral("mouseExitedChannelLabel"), route);
     detachChip(chip);
     post(QStringLiteral("dropZoneRemoveDragName"), route);
     layoutSubviewsInRow(cell);
@@ -149,6 +153,8 @@ bool ghostHits(const QAVSubDragView* ghost, const QWidget* target, int ghostHeig
 {
     if (!ghost || !target)
         return false;
+    if (!target->isVisible())
+        return false;  // a cell the user cannot see takes no drop
     const QWidget* content = ghost->parentWidget();
     QPoint origin = ghost->pos();
     if (content && content != target && content->isAncestorOf(target))

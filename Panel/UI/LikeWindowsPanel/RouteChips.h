@@ -32,7 +32,7 @@ void addLabelEvents(QWidget* cell, XQLabel* chip);
 void addTagToChannel(QWidget* cell, XQLabel* chip, qint64 column);
 
 // Whether a 17-point-wide ghost of the given height lies entirely inside target
-// grown by 5 points on every side; visibility is not looked at.
+// grown by 5 points on every side; a hidden target is never hit.
 bool ghostHits(const QAVSubDragView* ghost, const QWidget* target, int ghostHeight);
 constexpr int monoGhostHeight = 17;
 constexpr int stereoGhostHeight = 41;

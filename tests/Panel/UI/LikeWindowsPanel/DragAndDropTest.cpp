@@ -284,12 +284,18 @@ TEST_F(DragAndDropTest, StereoDropSkipsOnlyTheCellThatAlreadyHoldsItsRow)
     EXPECT_EQ(crosspointRequests().size(), 2u);
 }
 
-TEST_F(DragAndDropTest, HiddenCellsStillTakeDropsAndNoBoundDeviceSkipsTheRequest)
+TEST_F(DragAndDropTest, HiddenCellsTakeNoDropAndNoBoundDeviceSkipsTheRequest)
 {
     QAVShareHelper::shared().audio = nullptr;
+    QAVDragView* source = tag(4, 4);
     views[0]->hide();  // the matrix presentation hides the stacked destinations
-    dragTo(tag(4, 4), overCell(views[0]->channelTop));
+    dragTo(source, overCell(views[0]->channelTop));
+    EXPECT_TRUE(chipsOf(views[0]->channelTop).isEmpty());
+    EXPECT_TRUE(posts.empty());
+    EXPECT_TRUE(window.findChildren<QAVSubDragView*>().isEmpty());
 
+    views[0]->show();
+    dragTo(source, overCell(views[0]->channelTop));
     EXPECT_EQ(chipsOf(views[0]->channelTop).size(), 1);
     EXPECT_EQ(postsNamed("dropZoneAddDragName"), (std::vector<Post>{{"dropZoneAddDragName", 4, 1}}));
     EXPECT_TRUE(crosspointRequests().empty());
@@ -367,7 +373,10 @@ TEST_F(ChipRemovalTest, DraggingOutRemovesOnlyOffItsOwnCell)
     EXPECT_EQ(left[0]->pos(), QPoint(0, 1));
     EXPECT_TRUE(chipsOf(views[1]->channelTop).isEmpty());
     EXPECT_EQ(chipCount(2), 0);
-    const std::vector<Post> expected{{"indexQuoteSubtractionName", 2, 0}, {"dropZoneRemoveDragName", 2, 1}};
+    // The pointer left the chip with it: its highlight goes before the route does.
+    const std::vector<Post> expected{{"indexQuoteSubtractionName", 2, 0},
+                                     {"mouseExitedChannelLabel", 2, 1},
+                                     {"dropZoneRemoveDragName", 2, 1}};
     EXPECT_EQ(posts, expected);
     EXPECT_EQ(crosspointRequests(), (std::vector<std::pair<int, int>>{{crosspoint(2, 1), 0xFF}}));
     EXPECT_TRUE(window.findChildren<QAVSubDragView*>().isEmpty());

@@ -214,10 +214,14 @@ TEST_F(InputStrip, hoverLightsTheBarOfTheHoveredSourceOnly)
     EXPECT_EQ(mics->botView()->borderColor(), kClear);
 }
 
-TEST_F(InputStrip, routeChipsOfASourceFrameItsTag)
+TEST_F(InputStrip, routeChipsOfASourceFrameItsTagUntilTheLastGoes)
 {
     auto mics = makeStrip(1);
     auto otg = makeStrip(3);
+    // Hardware handles carry their own colour, as the hardware input panel gives them.
+    const QColor hardwareTag(98, 55, 68);
+    for (QAVDragView* tag : {otg->topBtn(), otg->botBtn()})
+        tag->setLabelColor(hardwareTag);
     const auto micBotBefore = mics->botBtn()->layerBorderColor();
 
     changeIndexQuote(4, true);
@@ -229,7 +233,12 @@ TEST_F(InputStrip, routeChipsOfASourceFrameItsTag)
     changeIndexQuote(4, false);
     EXPECT_EQ(otg->botBtn()->layerBorderColor(), kWhite) << "one chip of row 4 is still on screen";
     changeIndexQuote(4, false);
-    EXPECT_EQ(otg->botBtn()->layerBorderColor(), kClear);
+    EXPECT_EQ(otg->botBtn()->layerBorderColor(), hardwareTag) << "without chips the handle shows its own colour";
+
+    auto playback = makeStrip(5);
+    changeIndexQuote(6, true);
+    changeIndexQuote(6, false);
+    EXPECT_EQ(playback->botBtn()->layerBorderColor(), QColor(31, 101, 47)) << "a playback handle's own green";
 
     post("indexQuoteAdditionName", QStringLiteral("3"));
     EXPECT_NE(otg->topBtn()->layerBorderColor(), kWhite);

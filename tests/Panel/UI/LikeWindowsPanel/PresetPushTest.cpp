@@ -1,6 +1,9 @@
 #include "support/MainPanelFixture.h"
 
+#include "Panel/UI/LikeWindowsPanel/QAVBLView.h"
+#include "Panel/UI/LikeWindowsPanel/QAVDragView.h"
 #include "Panel/UI/LikeWindowsPanel/QAVHardwareOutView.h"
+#include "Panel/UI/LikeWindowsPanel/QAVInputProgressView.h"
 #include "Panel/UI/LikeWindowsPanel/QAVMicINView.h"
 #include "Panel/utiles/QAVButtonView.h"
 #include "Panel/utiles/XQLabel.h"
@@ -131,6 +134,26 @@ TEST_F(PresetPushTest, ChipsAreRebuiltFromTheLoadedMapAlone)
     EXPECT_EQ(shared.indexQuoteArray[0], 0);
     EXPECT_EQ(shared.indexQuoteArray[3], 0);
     EXPECT_EQ(shared.indexQuoteArray[5], 1);
+}
+
+// Clearing the chips is a removal of each: a source the loaded map leaves unrouted
+// gets its handle's own colour back, a routed one stays framed.
+TEST_F(PresetPushTest, HandlesOfSourcesThePresetUnroutesShowTheirOwnColourAgain)
+{
+    auto& shared = QAVShareHelper::shared();
+    QAVDragView* mic1 = panel->micInView->micIn()->topBtn();
+    QAVDragView* otg4 = panel->micInView->otgIn()->botBtn();
+    QAVDragView* playback2 = panel->botL->channel12->botBtn();  // row 6
+    shared.setChannelMapArray(mapOf({flags({0, 5}), flags({3})}));
+    push();
+    for (QAVDragView* handle : {mic1, otg4, playback2})
+        ASSERT_EQ(handle->layerBorderColor(), QColor(Qt::white)) << handle->actRowIndex;
+
+    shared.setChannelMapArray(mapOf({flags({5})}));
+    push();
+    EXPECT_EQ(mic1->layerBorderColor(), QColor(98, 55, 68));
+    EXPECT_EQ(otg4->layerBorderColor(), QColor(98, 55, 68));
+    EXPECT_EQ(playback2->layerBorderColor(), QColor(Qt::white));
 }
 
 TEST_F(PresetPushTest, CrosspointOnBeforeAndAfterIsSentItsLevelAgain)
