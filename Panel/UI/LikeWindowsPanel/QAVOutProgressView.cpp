@@ -167,8 +167,10 @@ void QAVOutProgressView::channelNameChanged(const QString& text)
 
 void QAVOutProgressView::endNameEditing()
 {
-    // Taking the focus ends the field's editing.
-    setFocus(Qt::OtherFocusReason);
+    // Taking the focus ends the field's editing. An edit also ends because the focus
+    // went elsewhere, to a field the user just clicked: that one keeps it.
+    if (botL_->hasFocus())
+        setFocus(Qt::OtherFocusReason);
 }
 
 void QAVOutProgressView::highlightColumn(const platform::Notification& notification, const QColor& color)

@@ -186,3 +186,32 @@ TEST_F(OutProgressView, hoverHighlightsTheBarOfTheHoveredColumn)
 }
 
 }  // namespace
+
+// Moving from one column's name to another's ends the first edit; the field just
+// clicked keeps the focus the click gave it.
+TEST(OutProgressViewFocus, aClickStartsAnEditInAnyColumnsNameField)
+{
+    testing_support::CleanState state;
+    testing_support::LogCapture log;
+    QWidget window;
+    window.resize(345, 180);
+    std::vector<QAVOutProgressView*> columns;
+    for (int k = 0; k < 3; ++k) {
+        auto* column = new QAVOutProgressView(&window);
+        column->setGeometry(0, 60 * k, 345, 57);
+        column->setActTopChannelIndex(2 * k + 1);
+        columns.push_back(column);
+    }
+    window.show();
+    window.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+
+    for (int k : {0, 1, 2, 0}) {
+        XQTextField* field = columns[k]->botL();
+        QTest::mouseClick(window.windowHandle(), Qt::LeftButton, {}, field->mapTo(&window, QPoint(10, field->height() / 2)));
+        EXPECT_TRUE(field->hasFocus()) << "column " << k;
+    }
+    // Return still ends the edit, with the focus on the column.
+    QTest::keyClick(window.windowHandle(), Qt::Key_Return);
+    EXPECT_TRUE(columns[0]->hasFocus());
+}
