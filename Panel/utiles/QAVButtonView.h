@@ -29,6 +29,8 @@ public:
     void setState(int state);
 
     QColor backgroundColor() const { return background_; }
+    // An owner's own background until the state, a click or the pointer changes it.
+    void setBackgroundColor(const QColor& color) { setBackground(color); }
 
     static QColor offColor();
     static QColor hoverColor();

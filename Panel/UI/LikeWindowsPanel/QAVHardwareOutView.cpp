@@ -108,6 +108,13 @@ void sendHeadphoneMute(bool on)
     setDeviceMute(0, kHeadphoneRight, on ? 1 : 0);
 }
 
+// The headphone meter's scale: the level as a share of the range it is set in, the
+// same after a knob step and after a restore, so a restart keeps the meter's scale.
+float headphoneMeterRatio(double level, int range)
+{
+    return float(level / range);
+}
+
 qint64 otgLevelForPercent(double percent)
 {
     return roundedLevel(kOtgFullLevel * percent / 100.0);
@@ -163,6 +170,7 @@ void QAVHardwareOutView::buildControls()
 
     out12butn_ = new QAVButtonView(imaegView_);
     out12butn_->setTitleText(QStringLiteral("M"));
+    out12butn_->setBackgroundColor(QColor(34, 34, 34));
     out12butn_->selectHandler = [this](bool on) { headphoneMuteChanged(on); };
 
     hiBtn_ = new QAVButtonView(imaegView_);
@@ -256,8 +264,7 @@ void QAVHardwareOutView::headphoneLevelChanged(qint64 position)
     sendHeadphoneLevel(position);
     shared.micOutVolume = double(position);
     showHeadphoneDb(double(position));
-    // The meter scale is against the high-gain range whatever the switch says.
-    shared.hpratio = float(double(position) / kRangeHi);
+    shared.hpratio = headphoneMeterRatio(double(position), headphoneRange());
 }
 
 void QAVHardwareOutView::togglePercentDisplay()
@@ -373,6 +380,6 @@ void QAVHardwareOutView::restoreOutputState()
         output12VolumeView_->avgCount = headphoneRange();
         output12VolumeView_->setProgress(double(level));
         showHeadphoneDb(double(level));
-        shared.hpratio = float(double(level) / output12VolumeView_->avgCount);
+        shared.hpratio = headphoneMeterRatio(double(level), headphoneRange());
     }
 }

@@ -18,6 +18,9 @@
 #include <QElapsedTimer>
 #include <QPushButton>
 #include <QTest>
+#include <QWheelEvent>
+#include <QWindow>
+#include <QApplication>
 
 #include <gtest/gtest.h>
 
@@ -245,7 +248,7 @@ TEST_F(HardwareOutView, headphoneKnobInDbModeSendsRawLevel)
         EXPECT_EQ(hpLabel(), QString::fromUtf8(c.label));
         EXPECT_EQ(defaults().integerForKey(QStringLiteral("HPOutVolume")), c.position);
         EXPECT_EQ(shared().micOutVolume, double(c.position));
-        EXPECT_FLOAT_EQ(shared().hpratio, float(c.position / 127.0));
+        EXPECT_FLOAT_EQ(shared().hpratio, float(c.position / 117.0)) << "the level's share of the range";
     }
     // A real step of the knob reaches the interface.
     hpKnob()->setProgress(60);
@@ -397,6 +400,41 @@ TEST_F(HardwareOutView, levelStoredByKnobOrHiSwitchRestoresAlike)
     sent();
     waitPastRestore();
     EXPECT_EQ(upper(sent()), otg("FF") + hi(0) + mute(0) + headphone("9B"));
+}
+
+// The meter's scale is the level's share of its range after a wheel step and after
+// the restore of the next start alike.
+TEST_F(HardwareOutView, headphoneMeterKeepsItsScaleAcrossARestart)
+{
+    for (int hiKey : {0, 1}) {
+        SCOPED_TRACE(hiKey ? "HI on" : "HI off");
+        freshSettings();
+        defaults().setValue(QStringLiteral("HIKey"), hiKey);
+        defaults().setValue(QStringLiteral("HPOutVolume"), 100);
+        makePanel();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(panel.get()));
+        const QPoint knob = hpKnob()->mapTo(panel.get(), hpKnob()->rect().center());
+        QWheelEvent notch(knob, panel->mapToGlobal(knob), QPoint(), QPoint(0, 120), Qt::NoButton, Qt::NoModifier,
+                          Qt::NoScrollPhase, false);
+        QApplication::sendEvent(panel->windowHandle(), &notch);
+        ASSERT_NE(shared().micOutVolume, 100.0) << "the notch reached the knob";
+        const float afterStep = shared().hpratio;
+        EXPECT_FLOAT_EQ(afterStep, float(shared().micOutVolume / (hiKey ? 127 : 117)));
+
+        panel.reset();  // the next start restores what the step stored
+        shared().hpratio = -1;
+        makePanel();
+        EXPECT_FLOAT_EQ(shared().hpratio, afterStep);
+    }
+}
+
+TEST_F(HardwareOutView, muteSwitchStartsOnItsOwnDarkBackgroundUntilTheRestoreSetsIt)
+{
+    panel = std::make_unique<QAVHardwareOutView>();
+    EXPECT_EQ(panel->out12butn()->backgroundColor(), QColor(34, 34, 34));
+    EXPECT_EQ(panel->hiBtn()->backgroundColor(), QAVButtonView::offColor());
+    waitPastRestore();
+    EXPECT_EQ(panel->out12butn()->backgroundColor(), QAVButtonView::offColor()) << "the restored state shows";
 }
 
 TEST_F(HardwareOutView, laysOutKnobsSwitchesAndMeterColumns)
