@@ -1,6 +1,7 @@
 #include "Panel/UI/QAVUnconnectedView.h"
 
 #include "Panel/resources/PlovikImages.h"
+#include "Panel/translations/Translations.h"
 #include "Panel/utiles/SharedColors.h"
 #include "Panel/utiles/SystemLook.h"
 #include "Panel/utiles/XQLabel.h"
@@ -34,7 +35,7 @@ QAVUnconnectedView::QAVUnconnectedView(QWidget* parent)
       imageView_(new ImageView(QStringLiteral("shebeiweilianjie"), container_))
 {
     label_->setParent(container_);
-    label_->setText(QStringLiteral("当前设备未连接，请连接设备后使用！"));
+    label_->setText(translations::localized("当前设备未连接，请连接设备后使用！"));
     label_->setFont(systemFont(20));
     label_->setTextColor(colorFromHex(QStringLiteral("#d81e06")).value_or(Qt::red));
     // A new text changes the message's natural size: the box asks for a new layout

@@ -5,6 +5,7 @@
 #include "Panel/utiles/XQLabel.h"
 #include "Panel/app/AppDelegate.h"
 #include "Panel/app/MainMenu.h"
+#include "Panel/translations/Translations.h"
 #include "core/state/QAVShareHelper.h"
 #include "platform/foundation/Log.h"
 #include "platform/foundation/MainQueue.h"
@@ -194,7 +195,8 @@ void ViewController::removeDeviceFunc() {
 
 QString ViewController::panelText() const { return uncontectView->label()->text(); }
 
-void ViewController::setPanelText(const QString& text) { uncontectView->label()->setText(text); }
+// The texts are keys: shown in the user's language.
+void ViewController::setPanelText(const QString& text) { uncontectView->label()->setText(translations::localized(text)); }
 
 void ViewController::pinToEdges(QWidget* child) { layout_->addWidget(child, 0, 0); }
 

@@ -36,6 +36,7 @@ public:
     std::optional<platform::audio::DeviceList> alldevice;
     QAVUnconnectedView* const uncontectView;
 
+    // The not-connected panel's texts, as translation keys.
     static inline const QString kNotConnectedText = QStringLiteral("当前设备未连接，请连接设备后使用！");
     static inline const QString kInitializingText = QStringLiteral("初始化中...");
 

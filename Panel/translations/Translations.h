@@ -12,12 +12,14 @@ inline constexpr char kContext[] = "Plovik";
 
 // The text for a key: QCoreApplication::translate("Plovik", key).
 QString localized(const char* key);
+QString localized(const QString& key);
 
 // True when the locale's texts are the keys themselves (Chinese).
 bool showsKeysFor(const QLocale& locale);
 
-// Installs the translator that fits the locale on the application (none for Chinese,
-// English for every other language). Returns false when none was installed.
+// Installs the translator that fits the locale on the application: for Chinese, Qt's
+// own texts in that language (the program's keys are Chinese already); for every
+// other language, the program's English texts. Returns false when none was found.
 // Calling it again replaces the translator it installed before.
 bool install(QCoreApplication& app, const QLocale& locale = QLocale::system());
 

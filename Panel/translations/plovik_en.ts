@@ -47,5 +47,21 @@
         <source>确定</source>
         <translation>OK</translation>
     </message>
+    <message>
+        <source>当前设备未连接，请连接设备后使用！</source>
+        <translation>No device connected. Please connect the device to use it!</translation>
+    </message>
+    <message>
+        <source>初始化中...</source>
+        <translation>Initializing...</translation>
+    </message>
+    <message>
+        <source>OTG VARO:已连接</source>
+        <translation>OTG VARO:Connected</translation>
+    </message>
+    <message>
+        <source>OTG VARO:未连接</source>
+        <translation>OTG VARO:Not connected</translation>
+    </message>
 </context>
 </TS>

@@ -10,6 +10,7 @@
 #include "Panel/UI/LikeWindowsPanel/QAVOutProgressView.h"
 #include "Panel/UI/LikeWindowsPanel/QAVTMidView.h"
 #include "Panel/UI/LikeWindowsPanel/RouteChips.h"
+#include "Panel/translations/Translations.h"
 #include "Panel/utiles/QAVButtonView.h"
 #include "Panel/utiles/SystemLook.h"
 #include "Panel/utiles/VariantNumbers.h"
@@ -407,7 +408,7 @@ void QAVMainContainView::pollSwitchStates()
     if (shared.isHasOTGVaro) {
         getOTGVaroState(1, state);
         if (bottomVew->statuel)
-            bottomVew->statuel->setText(state == 1 ? kOtgConnectedText : kOtgDisconnectedText);
+            bottomVew->statuel->setText(translations::localized(state == 1 ? kOtgConnectedText : kOtgDisconnectedText));
     }
     getDevice48V(1, state);
     shared.mic48VState = state;

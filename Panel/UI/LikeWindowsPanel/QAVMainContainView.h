@@ -53,6 +53,7 @@ public:
     // The 0.05 s meter copy.
     void timerFired();
 
+    // The OTG status texts, as translation keys.
     static inline const QString kOtgConnectedText = QStringLiteral("OTG VARO:已连接");
     static inline const QString kOtgDisconnectedText = QStringLiteral("OTG VARO:未连接");
 

@@ -11,6 +11,7 @@
 #include <QElapsedTimer>
 #include <QMainWindow>
 #include <QTest>
+#include <QTranslator>
 
 using testing_support::spinEventLoop;
 
@@ -117,6 +118,18 @@ TEST_F(ShellFixture, UsbAttachWithAnUnknownOrMissingUidLeavesTheInitializingText
         EXPECT_EQ(controller().hardwareDevice, nullptr);
     }
     EXPECT_EQ(audioHelpersMade_, 0);
+}
+
+// The panel's Chinese texts are keys: under another language they are shown in English.
+TEST_F(ShellFixture, NotConnectedAndInitializingTextsAreShownInTheUsersLanguage) {
+    QTranslator english;
+    ASSERT_TRUE(english.load(QStringLiteral(":/i18n/plovik_en.qm")));
+    QCoreApplication::installTranslator(&english);
+    launch();
+    EXPECT_EQ(controller().panelText(), QStringLiteral("No device connected. Please connect the device to use it!"));
+    platform::NotificationCenter::defaultCenter().post(QStringLiteral("rawDeviceAdded"), {}, QVariantMap{});
+    EXPECT_EQ(controller().panelText(), QStringLiteral("Initializing..."));
+    QCoreApplication::removeTranslator(&english);
 }
 
 TEST_F(ShellFixture, DetachInsideTheDelayLeavesTheMenuDisabled) {

@@ -18,6 +18,8 @@
 #include "platform/foundation/UserDefaults.h"
 #include "platform/sim/SimulatedAudioSystem.h"
 
+#include <QCoreApplication>
+#include <QTranslator>
 #include <QVariantMap>
 
 // Readable rectangles in failure messages.
@@ -211,6 +213,21 @@ TEST_F(SwitchPollTest, ReadsEverySwitchIntoTheSharedState)
     hardware->setOtgVaroConnected(false);
     panel->timerStateFired();
     EXPECT_EQ(panel->bottomVew->statuel->text(), QStringLiteral("OTG VARO:未连接"));
+}
+
+// The Chinese status texts are keys: under another language they are shown in English.
+TEST_F(SwitchPollTest, OtgStatusIsShownInTheUsersLanguage)
+{
+    QTranslator english;
+    ASSERT_TRUE(english.load(QStringLiteral(":/i18n/plovik_en.qm")));
+    QCoreApplication::installTranslator(&english);
+    hardware->setOtgVaroConnected(true);
+    panel->timerStateFired();
+    EXPECT_EQ(panel->bottomVew->statuel->text(), QStringLiteral("OTG VARO:Connected"));
+    hardware->setOtgVaroConnected(false);
+    panel->timerStateFired();
+    EXPECT_EQ(panel->bottomVew->statuel->text(), QStringLiteral("OTG VARO:Not connected"));
+    QCoreApplication::removeTranslator(&english);
 }
 
 TEST_F(SwitchPollTest, WithoutOtgVaroTheOtgReadAndTextAreLeftOut)
