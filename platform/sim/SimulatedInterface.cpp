@@ -268,17 +268,17 @@ void SimulatedInterface::clearRequestLog() {
     log_.clear();
 }
 
-void SimulatedInterface::injectFault(Fault fault, int count) {
+void SimulatedInterface::injectFault(Fault fault, int count) { setFault(fault, count, std::nullopt); }
+
+void SimulatedInterface::injectFaultFor(std::uint16_t wIndex, std::uint16_t wValue, Fault fault, int count) {
+    setFault(fault, count, std::pair(wIndex, wValue));
+}
+
+void SimulatedInterface::setFault(Fault fault, int count, std::optional<std::pair<std::uint16_t, std::uint16_t>> target) {
     std::lock_guard lock(mutex_);
     fault_ = count == 0 ? Fault::none : fault;
     faultCount_ = count;
-    faultTarget_.reset();
-}
-
-void SimulatedInterface::injectFaultFor(std::uint16_t wIndex, std::uint16_t wValue, Fault fault, int count) {
-    injectFault(fault, count);
-    std::lock_guard lock(mutex_);
-    faultTarget_ = std::pair(wIndex, wValue);
+    faultTarget_ = target;
 }
 
 std::uint8_t SimulatedInterface::storedVolumeByte(int hi, int lo) const {

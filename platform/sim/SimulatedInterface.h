@@ -99,6 +99,7 @@ private:
     bool answerOut(const SetupPacket& setup, std::uint8_t value);
     bool answerIn(const SetupPacket& setup, std::uint8_t* data);
     Fault takeFault(const SetupPacket& setup, const std::uint8_t* data);
+    void setFault(Fault fault, int count, std::optional<std::pair<std::uint16_t, std::uint16_t>> target);
     void notifyPlug(bool plugged);
 
     Identity identity_;

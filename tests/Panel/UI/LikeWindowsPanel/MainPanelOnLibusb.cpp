@@ -16,6 +16,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <iostream>
 #include <memory>
 
 namespace {
@@ -112,13 +113,14 @@ protected:
                   << static_cast<int>(watch.heldShare() * 100) << " % of the time\n";
     }
 
+    // The poll's 48 V reads among the requests after the first `from`.
     std::size_t pollReadsSince(std::size_t from) const
     {
         const auto sent = emulated->device().requestLog();
-        return static_cast<std::size_t>(std::count_if(sent.begin() + static_cast<std::ptrdiff_t>(std::min(from, sent.size())),
-                                                      sent.end(), [](const Sim::Request& r) {
-                                                          return r.setup.bmRequestType == 0xC0 && r.setup.wIndex == 0x02;
-                                                      }));
+        std::size_t reads = 0;
+        for (std::size_t i = from; i < sent.size(); ++i)
+            reads += sent[i].setup.bmRequestType == 0xC0 && sent[i].setup.wIndex == 0x02;
+        return reads;
     }
 
     testing_support::CleanState clean;
