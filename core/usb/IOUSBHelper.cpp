@@ -23,7 +23,8 @@ QString fitToNameBuffer(const std::string& utf8) {
 
 }  // namespace
 
-QString IOUSBHelper::getpNameWitKidVendor(std::int32_t kidVendor, std::int32_t kidProduct) {
+QString IOUSBHelper::getpNameWitKidVendor(std::int32_t kidVendor, std::int32_t kidProduct, bool* timedOut) {
+    if (timedOut) *timedOut = false;
     platform::usb::UsbBus* bus = usb_link::bus();
     const auto devices = bus ? bus->registryDevices({static_cast<std::uint32_t>(kidVendor), static_cast<std::uint32_t>(kidProduct)}) : std::nullopt;
     if (!devices) {
@@ -36,8 +37,9 @@ QString IOUSBHelper::getpNameWitKidVendor(std::int32_t kidVendor, std::int32_t k
             platform::log::systemLog("Failed to get properties for USB device");
             continue;
         }
-        if (device.idVendor == kidVendor && device.idProduct == kidProduct && device.productName)
-            name = fitToNameBuffer(*device.productName);  // the last match wins
+        if (device.idVendor != kidVendor || device.idProduct != kidProduct) continue;
+        if (device.productNameTimedOut && timedOut) *timedOut = true;
+        if (device.productName) name = fitToNameBuffer(*device.productName);  // the last match wins
     }
     return name;
 }

@@ -14,7 +14,8 @@ public:
     using AudioDeviceUidSource = std::function<std::optional<std::vector<QString>>()>;
 
     // The "USB Product Name" of the last device on the bus with these identifiers ("" when none).
-    static QString getpNameWitKidVendor(std::int32_t kidVendor, std::int32_t kidProduct);
+    // timedOut, when given, tells whether such a device did not answer the name read.
+    static QString getpNameWitKidVendor(std::int32_t kidVendor, std::int32_t kidProduct, bool* timedOut = nullptr);
     // The first audio device UID that contains "USB" or "usb"; both identifiers are ignored.
     static QString getUSBDeviceUidWitKidVendor(std::int32_t kidVendor, std::int32_t kidProduct);
 

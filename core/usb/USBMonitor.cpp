@@ -4,6 +4,7 @@
 #include "core/state/QAVShareHelper.h"
 #include "core/usb/DeviceIdentity.h"
 #include "core/usb/IOUSBHelper.h"
+#include "core/usb/NoAnswerBackoff.h"
 #include "core/usb/UsbLink.h"
 #include "core/usb/UsbRequests.h"
 #include "platform/foundation/Log.h"
@@ -21,6 +22,7 @@ struct LinkState {
     std::shared_ptr<UsbDevice> deviceHandle;
     std::shared_ptr<UsbServiceIterator> firstMatchIterator;
     std::shared_ptr<UsbServiceIterator> terminateIterator;
+    bool attached = false;  // from an attach to the next removal; the handle outlives it
 };
 
 LinkState& link() {
@@ -99,15 +101,28 @@ bool attachService(std::unique_ptr<UsbService> service) {
     return true;
 }
 
-void copyIdentityAndAnnounce() {
+// A version that was not read changes nothing, so one failed read cannot clear the OTG
+// flag for good: the next attach that reads the version applies the rules.
+void applyVersion(const QString& version) {
+    if (version.isEmpty()) return;
     QAVShareHelper& shared = QAVShareHelper::shared();
-    shared.setDeviceName(IOUSBHelper::getpNameWitKidVendor(static_cast<std::int32_t>(build::usbVendorId),
-                                                           static_cast<std::int32_t>(build::usbProductId)));
-    const VersionIdentity identity = identityFromVersionText(getDeviceVersionString());
+    const VersionIdentity identity = identityFromVersionText(version);
     if (identity.clearsOtgVaro) shared.setIsHasOTGVaro(false);  // never set back to true
     shared.setDeviceVersion(identity.deviceVersion);
     shared.setFirmware(identity.firmware);
     shared.setIsShowMic2(identity.showsMic2);
+}
+
+void copyIdentityAndAnnounce() {
+    QAVShareHelper& shared = QAVShareHelper::shared();
+    bool nameTimedOut = false;
+    const QString name = IOUSBHelper::getpNameWitKidVendor(static_cast<std::int32_t>(build::usbVendorId),
+                                                           static_cast<std::int32_t>(build::usbProductId), &nameTimedOut);
+    if (nameTimedOut)
+        usb_link::noteTransferStatus(kTimedOut);  // a hung device: the reads below are held back
+    else
+        shared.setDeviceName(name);
+    applyVersion(getDeviceVersionString());
 
     std::uint8_t serial[4] = {0, 0, 0, 0};  // kept as zeros when the serial read fails
     getDeviceSnBytes(serial);
@@ -180,7 +195,10 @@ void deinitMonDevice() {
     QAVShareHelper::shared().setIsInitMonDevice(false);
     link().interfaceHandle.reset();
     link().deviceHandle.reset();
+    link().attached = false;
 }
+
+bool isInterfaceAttached() { return link().attached; }
 
 void rawDeviceAddedCallback(void* /*context*/, UsbServiceIterator& iterator) {
     bool attached = false;
@@ -191,14 +209,23 @@ void rawDeviceAddedCallback(void* /*context*/, UsbServiceIterator& iterator) {
             break;  // the rest of the batch stays in the iterator until the next removal
         }
     }
-    if (attached) copyIdentityAndAnnounce();
+    if (!attached) return;
+    link().attached = true;
+    usb_link::resetNoAnswerBackoff();  // a new handle starts out answering
+    copyIdentityAndAnnounce();
 }
 
 void rawDeviceRemovedCallback(const char* context, UsbServiceIterator& iterator) {
-    if (!context || std::strcmp(context, "remove") != 0)
+    if (!context || std::strcmp(context, "remove") != 0) {
+        link().attached = false;
         platform::NotificationCenter::defaultCenter().post(QStringLiteral("rawDeviceRemoved"));
+    }
     releaseAll(iterator);
     if (link().firstMatchIterator) releaseAll(*link().firstMatchIterator);
 }
 
-void resetUsbMonitorForTesting() { link() = LinkState{}; }
+void resetUsbMonitorForTesting() {
+    link() = LinkState{};
+    usb_link::resetNoAnswerBackoff();
+    usb_link::setNoAnswerClockForTesting({});
+}

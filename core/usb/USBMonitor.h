@@ -13,11 +13,14 @@ void setUsbBus(std::shared_ptr<platform::usb::UsbBus> bus);
 
 void initMonDevice();
 void deinitMonDevice();
+// True from a successful attach until the next removal. The interface handle is kept
+// after a removal, so this, not the handle, tells whether there is a device to ask.
+bool isInterfaceAttached();
 
 // The first-match callback. The context is not used.
 void rawDeviceAddedCallback(void* context, platform::usb::UsbServiceIterator& iterator);
 // The terminate callback; a context of "remove" arms the notification without announcing.
 void rawDeviceRemovedCallback(const char* context, platform::usb::UsbServiceIterator& iterator);
 
-// Tests only: forgets the bus, the notifications and both handles.
+// Tests only: forgets the bus, the notifications, both handles and any hung device.
 void resetUsbMonitorForTesting();

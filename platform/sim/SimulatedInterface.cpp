@@ -122,6 +122,7 @@ SimulatedInterface::Fault SimulatedInterface::takeFault(const SetupPacket& setup
     if (log_.size() >= kRequestLogLimit) log_.erase(log_.begin(), log_.begin() + kRequestLogLimit / 2);
     log_.push_back({setup, carriesByte ? data[0] : std::uint8_t{0}});
     if (fault_ == Fault::none || faultCount_ == 0) return Fault::none;
+    if (faultTarget_ && *faultTarget_ != std::pair(setup.wIndex, setup.wValue)) return Fault::none;
     const Fault fault = fault_;
     if (faultCount_ > 0 && --faultCount_ == 0) fault_ = Fault::none;
     return fault;
@@ -267,10 +268,17 @@ void SimulatedInterface::clearRequestLog() {
     log_.clear();
 }
 
-void SimulatedInterface::injectFault(Fault fault, int count) {
+void SimulatedInterface::injectFault(Fault fault, int count) { setFault(fault, count, std::nullopt); }
+
+void SimulatedInterface::injectFaultFor(std::uint16_t wIndex, std::uint16_t wValue, Fault fault, int count) {
+    setFault(fault, count, std::pair(wIndex, wValue));
+}
+
+void SimulatedInterface::setFault(Fault fault, int count, std::optional<std::pair<std::uint16_t, std::uint16_t>> target) {
     std::lock_guard lock(mutex_);
     fault_ = count == 0 ? Fault::none : fault;
     faultCount_ = count;
+    faultTarget_ = target;
 }
 
 std::uint8_t SimulatedInterface::storedVolumeByte(int hi, int lo) const {

@@ -9,7 +9,9 @@
 #include <cstdint>
 #include <functional>
 #include <mutex>
+#include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace platform::sim {
@@ -63,6 +65,8 @@ public:
     void clearRequestLog();
     // The next `count` transfers fail with the fault (count < 0: until cleared).
     void injectFault(Fault fault, int count = 1);
+    // The same, for the transfers of one setting (wIndex) and unit (wValue) only.
+    void injectFaultFor(std::uint16_t wIndex, std::uint16_t wValue, Fault fault, int count = 1);
 
     // --- hardware state, as the device keeps it ----------------------------------
     // Volume of unit (hi, lo) as stored on the wire (inverted), and as a level.
@@ -95,6 +99,7 @@ private:
     bool answerOut(const SetupPacket& setup, std::uint8_t value);
     bool answerIn(const SetupPacket& setup, std::uint8_t* data);
     Fault takeFault(const SetupPacket& setup, const std::uint8_t* data);
+    void setFault(Fault fault, int count, std::optional<std::pair<std::uint16_t, std::uint16_t>> target);
     void notifyPlug(bool plugged);
 
     Identity identity_;
@@ -114,6 +119,7 @@ private:
     std::vector<Request> log_;
     Fault fault_ = Fault::none;
     int faultCount_ = 0;
+    std::optional<std::pair<std::uint16_t, std::uint16_t>> faultTarget_;  // (wIndex, wValue)
     std::vector<std::pair<int, PlugListener>> listeners_;
     int nextListener_ = 1;
 };

@@ -19,6 +19,8 @@ struct LibusbBus::Context {
     }
 };
 
+static_assert(LIBUSB_ERROR_TIMEOUT == kTimedOut, "a timed-out transfer keeps libusb's status");
+
 namespace {
 
 using ContextPtr = std::shared_ptr<LibusbBus::Context>;
@@ -165,27 +167,30 @@ private:
     libusb_device* device_;
 };
 
-// The product string in UTF-8, or nothing when the device cannot be opened or read.
-std::optional<std::string> readProductName(libusb_device* device, std::uint8_t index) {
-    if (index == 0) return std::nullopt;
+// The product string in UTF-8 into the entry, unless the device cannot be opened or read;
+// a read the device does not answer is noted, so that the monitor asks it nothing more.
+void readProductName(libusb_device* device, std::uint8_t index, RegistryDevice& entry) {
+    if (index == 0) return;
     libusb_device_handle* handle = nullptr;
-    if (libusb_open(device, &handle) != LIBUSB_SUCCESS) return std::nullopt;
-    std::optional<std::string> name;
+    if (libusb_open(device, &handle) != LIBUSB_SUCCESS) return;
     unsigned char languages[4] = {};
     unsigned char text[255] = {};
-    if (libusb_get_string_descriptor(handle, 0, 0, languages, sizeof languages) >= 4) {
+    const int languagesLength = libusb_get_string_descriptor(handle, 0, 0, languages, sizeof languages);
+    if (languagesLength >= 4) {
         const std::uint16_t language = static_cast<std::uint16_t>(languages[2] | languages[3] << 8);
         const int length = libusb_get_string_descriptor(handle, index, language, text, sizeof text);
+        entry.productNameTimedOut = length == LIBUSB_ERROR_TIMEOUT;
         if (length >= 2 && text[1] == LIBUSB_DT_STRING) {
             const int units = (std::min(length, static_cast<int>(text[0])) - 2) / 2;
             std::u16string utf16;
             for (int i = 0; i < units; ++i)
                 utf16.push_back(static_cast<char16_t>(text[2 + 2 * i] | text[3 + 2 * i] << 8));
-            name = QString::fromStdU16String(utf16).toStdString();
+            entry.productName = QString::fromStdU16String(utf16).toStdString();
         }
+    } else {
+        entry.productNameTimedOut = languagesLength == LIBUSB_ERROR_TIMEOUT;
     }
     libusb_close(handle);
-    return name;
 }
 
 int hotplugCallback(libusb_context*, libusb_device* device, libusb_hotplug_event event, void* self) {
@@ -352,7 +357,7 @@ std::optional<std::vector<RegistryDevice>> LibusbBus::registryDevices(const Matc
             entry.idVendor = descriptor.idVendor;
             entry.idProduct = descriptor.idProduct;
             if (descriptor.idVendor == namesFor.vendor && descriptor.idProduct == namesFor.product)
-                entry.productName = readProductName(list[i], descriptor.iProduct);
+                readProductName(list[i], descriptor.iProduct, entry);
         }
         devices.push_back(std::move(entry));
     }

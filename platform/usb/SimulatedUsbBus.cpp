@@ -6,6 +6,8 @@
 
 namespace platform::usb {
 
+static_assert(sim::SimulatedInterface::kTimeout == kTimedOut, "a timed-out transfer keeps its own status");
+
 struct SimulatedUsbBus::Entry {
     std::shared_ptr<sim::SimulatedInterface> device;
     DeviceFaults faults;
@@ -214,7 +216,9 @@ std::optional<std::vector<RegistryDevice>> SimulatedUsbBus::registryDevices(cons
         registry.propertiesReadable = !entry->faults.propertiesUnreadable;
         registry.idVendor = entry->device->identity().vendorId;
         registry.idProduct = entry->device->identity().productId;
-        if (!entry->faults.noProductName) registry.productName = entry->device->identity().productName;
+        registry.productNameTimedOut = entry->faults.productNameTimesOut;
+        if (!entry->faults.noProductName && !registry.productNameTimedOut)
+            registry.productName = entry->device->identity().productName;
         devices.push_back(std::move(registry));
     }
     return devices;

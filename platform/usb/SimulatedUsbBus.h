@@ -26,6 +26,7 @@ struct SimulatedDeviceFaults {
     Status objectRelease = kSuccess;  // releasing the matched service object
     bool propertiesUnreadable = false;
     bool noProductName = false;
+    bool productNameTimesOut = false;  // the device does not answer the name read
 };
 // Failure points of the start, per bus.
 struct SimulatedStartFaults {

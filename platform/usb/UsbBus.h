@@ -17,6 +17,9 @@ using Status = std::int32_t;
 inline constexpr Status kSuccess = 0;
 // A reply shorter than the request asked for (an IN transfer that delivered too few bytes).
 inline constexpr Status kUnderrun = -20;
+// The device did not answer before the transfer's timeout. Every other failure has another
+// status: a hung device is told apart from one that refuses a request or has gone.
+inline constexpr Status kTimedOut = -7;
 
 struct ControlSetup {
     std::uint8_t bmRequestType = 0;
@@ -100,6 +103,7 @@ struct RegistryDevice {
     std::optional<std::int32_t> idVendor;
     std::optional<std::int32_t> idProduct;
     std::optional<std::string> productName;  // UTF-8
+    bool productNameTimedOut = false;         // the device did not answer the name read
 };
 
 class UsbBus {

@@ -21,6 +21,8 @@
 #include "core/state/QAVShareHelper.h"
 #include "core/usb/HexPercentageConverter.h"
 #include "core/usb/LevelCodes.h"
+#include "core/usb/NoAnswerBackoff.h"
+#include "core/usb/USBMonitor.h"
 #include "core/usb/UsbRequests.h"
 #include "platform/audio/AudioDevice.h"
 #include "platform/foundation/NotificationCenter.h"
@@ -31,6 +33,7 @@
 #include <algorithm>
 #include <cmath>
 #include <optional>
+#include <utility>
 
 namespace {
 
@@ -403,25 +406,32 @@ void QAVMainContainView::timerStateFired() { pollSwitchStates(); }
 void QAVMainContainView::pollSwitchStates()
 {
     auto& shared = QAVShareHelper::shared();
-    if (!shared.isInitMonDevice) return;
-    std::uint8_t state = 0;  // not reset between reads: a failed read leaves the last byte
+    // Nothing to ask without an attached interface; a hung one is asked once per retry
+    // interval, by the first read of the tick the interval lets through.
+    if (!shared.isInitMonDevice || !isInterfaceAttached() || usb_link::requestsHeldBack()) return;
     if (shared.isHasOTGVaro) {
-        getOTGVaroState(1, state);
-        if (bottomVew->statuel)
-            bottomVew->statuel->setText(translations::localized(state == 1 ? kOtgConnectedText : kOtgDisconnectedText));
+        std::uint8_t connected = 0;
+        const RequestOutcome outcome = getOTGVaroState(1, connected);
+        if (outcome == RequestOutcome::done && bottomVew->statuel)
+            bottomVew->statuel->setText(
+                translations::localized(connected == 1 ? kOtgConnectedText : kOtgDisconnectedText));
+        if (outcome == RequestOutcome::noAnswer) return;
     }
-    getDevice48V(1, state);
-    shared.mic48VState = state;
-    getDeviceMute(1, 1, state);
-    shared.micMuteState = state;
-    getDeviceMute(1, 2, state);
-    shared.mic2MuteState = state;
-    getDeviceHiz(1, state);
-    shared.mic2HizState = state;
-    getDeviceHi(1, state);
-    shared.hpHiState = state;
-    getDeviceMute(0, 1, state);
-    shared.hpMuteState = state;
+    using Read = RequestOutcome (*)(std::uint8_t&);
+    const std::pair<Read, long long QAVShareHelper::*> reads[] = {
+        {[](std::uint8_t& b) { return getDevice48V(1, b); }, &QAVShareHelper::mic48VState},
+        {[](std::uint8_t& b) { return getDeviceMute(1, 1, b); }, &QAVShareHelper::micMuteState},
+        {[](std::uint8_t& b) { return getDeviceMute(1, 2, b); }, &QAVShareHelper::mic2MuteState},
+        {[](std::uint8_t& b) { return getDeviceHiz(1, b); }, &QAVShareHelper::mic2HizState},
+        {[](std::uint8_t& b) { return getDeviceHi(1, b); }, &QAVShareHelper::hpHiState},
+        {[](std::uint8_t& b) { return getDeviceMute(0, 1, b); }, &QAVShareHelper::hpMuteState},
+    };
+    for (const auto& [read, field] : reads) {
+        std::uint8_t state = 0;  // each read its own byte: a failed read leaves its field as it was
+        const RequestOutcome outcome = read(state);
+        if (outcome == RequestOutcome::done) shared.*field = state;
+        if (outcome == RequestOutcome::noAnswer) return;  // the reads after it would wait as long
+    }
 }
 
 void QAVMainContainView::timerFired() { copyMeterLevels(); }

@@ -90,10 +90,12 @@ TEST_F(UsbMonitor, StartWithTheInterfaceAttachesBeforeReturning) {
 
 TEST_F(UsbMonitor, UnplugAnnouncesOnceRequestsThenFailAndReplugAttachesAgain) {
     auto device = attachDevice();
+    EXPECT_TRUE(isInterfaceAttached());
     added.clear();
     device->unplug();
     spinEventLoop(20);
     EXPECT_EQ(removed, 1);
+    EXPECT_FALSE(isInterfaceAttached());
     EXPECT_TRUE(added.isEmpty());
     // The handle stays: every request goes out on it and fails.
     std::uint8_t mute = 7;
@@ -111,6 +113,7 @@ TEST_F(UsbMonitor, UnplugAnnouncesOnceRequestsThenFailAndReplugAttachesAgain) {
     EXPECT_EQ(removed, 1);
     EXPECT_EQ(log.standardOutput(), attachLines);
     EXPECT_TRUE(handleReaches(*device));
+    EXPECT_TRUE(isInterfaceAttached());
 
     device->unplug();
     spinEventLoop(20);
@@ -314,17 +317,66 @@ TEST_F(UsbMonitor, StopForgetsTheHandles) {
     EXPECT_EQ(log.standardOutput(), "");
 }
 
-TEST_F(UsbMonitor, UnreadableDescriptorAndSerialGiveFallbackTexts) {
-    auto device = addDevice(identity(0x0672), false);
-    device->plug();
-    device->injectFault(Sim::Fault::stall, 2);  // the descriptor read and the serial read
+// An unread descriptor once read as the oldest firmware and switched the OTG VARO poll off
+// for the rest of the process.
+TEST_F(UsbMonitor, AnUnreadVersionChangesNoIdentityAndTheNextAttachAppliesIt) {
+    struct Case {
+        Sim::Fault fault;
+        std::size_t requestsSent;  // a hung device is not asked for the serial as well
+    };
+    for (const Case c : {Case{Sim::Fault::stall, 2}, Case{Sim::Fault::timeout, 1}}) {
+        SCOPED_TRACE(static_cast<int>(c.fault));
+        resetUsbMonitorForTesting();
+        bus = std::make_shared<platform::usb::SimulatedUsbBus>();
+        setUsbBus(bus);
+        shared.deviceVersion = QStringLiteral("6.72");  // from an earlier attach
+        shared.firmware = 672;
+        shared.isShowMic2 = true;
+        shared.isHasOTGVaro = true;
+        auto device = addDevice(identity(0x0670), true);  // its version would clear the OTG flag
+        device->injectFaultFor(0, 0x0100, c.fault);        // the device-descriptor read
+        initMonDevice();
+        EXPECT_EQ(device->requestLog().size(), c.requestsSent);
+        EXPECT_EQ(shared.deviceVersion, "6.72");
+        EXPECT_EQ(shared.firmware, 672);
+        EXPECT_TRUE(shared.isShowMic2);
+        EXPECT_TRUE(shared.isHasOTGVaro);
+
+        device->unplug();
+        spinEventLoop(20);
+        device->plug();
+        spinEventLoop(20);
+        EXPECT_EQ(shared.deviceVersion, "6.70");
+        EXPECT_EQ(shared.firmware, 670);
+        EXPECT_FALSE(shared.isShowMic2);
+        EXPECT_FALSE(shared.isHasOTGVaro);
+    }
+}
+
+TEST_F(UsbMonitor, AnUnreadSerialGivesZeros) {
+    auto device = addDevice(identity(0x0672), true);
+    device->injectFaultFor(3, 0, Sim::Fault::stall);
     initMonDevice();
     EXPECT_EQ(added.size(), 1);
-    EXPECT_EQ(shared.deviceVersion, "0.0");
-    EXPECT_EQ(shared.firmware, 0);
-    EXPECT_FALSE(shared.isShowMic2);
+    EXPECT_EQ(shared.deviceVersion, "6.72");
     EXPECT_EQ(shared.deviceSn, "00000000");
     EXPECT_EQ(log.standardOutput(), attachLines + "do request error");  // only the serial read prints
+}
+
+// The name is read first: a device that does not answer it is asked nothing more, so the
+// attach holds the event loop for one timeout. What it could not read stays as it was.
+TEST_F(UsbMonitor, AnAttachAsksAHungDeviceNothingAfterItsFirstTimeout) {
+    shared.deviceName = QStringLiteral("Plovik Mixer");
+    shared.deviceVersion = QStringLiteral("6.72");
+    platform::usb::SimulatedDeviceFaults faults;
+    faults.productNameTimesOut = true;
+    auto device = addDevice(identity(0x0670), true, faults);
+    initMonDevice();
+    EXPECT_EQ(added.size(), 1) << "the handle is there: the attach is announced";
+    EXPECT_TRUE(device->requestLog().empty());
+    EXPECT_EQ(shared.deviceName, "Plovik Mixer");
+    EXPECT_EQ(shared.deviceVersion, "6.72");
+    EXPECT_TRUE(shared.isHasOTGVaro);
 }
 
 TEST_F(UsbMonitor, ProductNameLookup) {

@@ -1,4 +1,5 @@
 #include "core/usb/LevelCodes.h"
+#include "core/usb/NoAnswerBackoff.h"
 #include "core/usb/UsbRequests.h"
 #include "tests/core/usb/SimulatedLink.h"
 
@@ -155,6 +156,7 @@ TEST_F(UsbRequests, AFailedReaderLeavesTheCallersValueAndPrintsTheErrorText) {
         for (const auto& r : readers) {
             SCOPED_TRACE(r.name);
             log.clear();
+            usb_link::resetNoAnswerBackoff();  // each reader meets the timeout itself
             device->injectFault(fault);
             std::uint8_t value = 0x5A;
             r.read(value);
@@ -191,11 +193,65 @@ TEST_F(UsbRequests, WritersPrintTheErrorTextOnlyHizAsAWholeLine) {
     log.clear();
     setDeviceHiz(1, 1);
     EXPECT_EQ(log.standardOutput(), "do request error\n");
-    // A failed descriptor read is silent and gives a two-character text.
+    // A failed descriptor read is silent and gives no version text at all.
     log.clear();
-    EXPECT_EQ(getDeviceVersionString(), "00");
+    EXPECT_EQ(getDeviceVersionString(), "");
     EXPECT_EQ(log.standardOutput(), "");
     EXPECT_EQ(device->level(0, 1), 0);  // nothing was applied
+}
+
+TEST_F(UsbRequests, ReadersTellARefusalFromAHang) {
+    auto device = attachDevice();
+    const std::vector<std::pair<Sim::Fault, RequestOutcome>> cases = {
+        {Sim::Fault::none, RequestOutcome::done},
+        {Sim::Fault::stall, RequestOutcome::failed},
+        {Sim::Fault::timeout, RequestOutcome::noAnswer},
+        {Sim::Fault::unplugDuringTransfer, RequestOutcome::failed},  // last: the device is gone
+    };
+    for (const auto& [fault, outcome] : cases) {
+        SCOPED_TRACE(static_cast<int>(fault));
+        usb_link::resetNoAnswerBackoff();
+        device->injectFault(fault);
+        std::uint8_t value = 0;
+        EXPECT_EQ(getDeviceMute(1, 1, value), outcome);
+    }
+    resetUsbMonitorForTesting();
+    std::uint8_t value = 0;
+    EXPECT_EQ(getDevice48V(1, value), RequestOutcome::notSent);
+}
+
+TEST_F(UsbRequests, AfterATimeoutRequestsAreHeldBackForTheRetryInterval) {
+    auto now = std::chrono::steady_clock::now();
+    usb_link::setNoAnswerClockForTesting([&now] { return now; });
+    auto device = attachDevice();
+    device->injectFault(Sim::Fault::stall, 2);
+    setDevice66(1);
+    setDevice66(1);
+    EXPECT_EQ(device->requestLog().size(), 2u) << "a refusal is an answer: nothing is held back";
+
+    device->clearRequestLog();
+    device->injectFault(Sim::Fault::timeout, -1);
+    std::uint8_t value = 0x5A;
+    EXPECT_EQ(getDevice48V(1, value), RequestOutcome::noAnswer);
+    EXPECT_EQ(device->requestLog().size(), 1u);
+
+    // Held back: they fail at once, as a refused request does, without reaching the device.
+    log.clear();
+    now += usb_link::kNoAnswerRetryInterval - std::chrono::milliseconds(1);
+    setDeviceVolume(0, 1, 3);
+    EXPECT_EQ(getDeviceHi(1, value), RequestOutcome::noAnswer);
+    EXPECT_EQ(getDeviceVersionString(), "");
+    EXPECT_EQ(value, 0x5A);
+    EXPECT_EQ(device->requestLog().size(), 1u);
+    EXPECT_EQ(log.standardOutput(), "do request errordo request error");
+
+    // After the interval one request goes out; once the device answers, all of them do.
+    now += std::chrono::milliseconds(1);
+    device->injectFault(Sim::Fault::none, 0);
+    EXPECT_EQ(getDeviceHi(1, value), RequestOutcome::done);
+    setDeviceVolume(0, 1, 3);
+    EXPECT_EQ(device->level(0, 1), 3);
+    EXPECT_EQ(device->requestLog().size(), 3u);
 }
 
 TEST_F(UsbRequests, WithoutAHandleNothingIsSentOrPrintedAndValuesStay) {

@@ -142,6 +142,24 @@ TEST_F(LibusbBusOnEmulatedDevice, ADeviceThatStopsAnsweringTimesOut) {
     EXPECT_LT(timer.elapsed(), 10 * platform::usb::LibusbBus::kTransferTimeoutMs);
 }
 
+// Before, the name, version and serial reads each waited out the timeout: 3 s per attach.
+TEST_F(LibusbBusOnEmulatedDevice, AttachingAHungDeviceWaitsForOneTimeoutOnly) {
+    shared.deviceVersion = QStringLiteral("6.70");
+    shared.deviceName = QStringLiteral("Plovik Mixer");
+    emulated->device().injectFault(Sim::Fault::timeout, -1);
+    emulated->plugIn();
+    QElapsedTimer timer;
+    timer.start();
+    initMonDevice();
+    const qint64 elapsed = timer.elapsed();
+    RecordProperty("attachMs", static_cast<int>(elapsed));
+    EXPECT_EQ(added, 1);
+    EXPECT_LT(elapsed, 2 * platform::usb::LibusbBus::kTransferTimeoutMs);
+    EXPECT_EQ(emulated->device().requestLog().size(), 1u) << "only the name was asked";
+    EXPECT_EQ(shared.deviceName, "Plovik Mixer");
+    EXPECT_EQ(shared.deviceVersion, "6.70");
+}
+
 TEST_F(LibusbBusOnEmulatedDevice, ArrivalDepartureAndReArrival) {
     initMonDevice();
     EXPECT_EQ(added, 0);

@@ -13,6 +13,7 @@
 #include "Panel/UI/LikeWindowsPanel/QAVTMidView.h"
 #include "Panel/utiles/XQLabel.h"
 #include "core/audio/Engine.h"
+#include "core/usb/NoAnswerBackoff.h"
 #include "core/usb/HexPercentageConverter.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/UserDefaults.h"
@@ -189,6 +190,7 @@ protected:
         attach();
         makePanel();
         takeSent();
+        log.clear();
     }
 };
 
@@ -250,20 +252,89 @@ TEST_F(SwitchPollTest, NothingIsReadUntilTheMonitorRuns)
     EXPECT_EQ(QAVShareHelper::shared().mic48VState, 7);
 }
 
-TEST_F(SwitchPollTest, FailedReadsStoreTheBytesTheyLeave)
+// The issue seen in the field: 48 V on and the mic 1 mute read refused recorded mic 1 as
+// muted, because the failed read left the 48 V byte behind.
+TEST_F(SwitchPollTest, AFailedReadLeavesItsFieldAsItWas)
 {
     auto& shared = QAVShareHelper::shared();
-    shared.mic48VState = shared.micMuteState = shared.hpHiState = 7;
-    hardware->pressFrontPanelSwitch(0x02, 0x0001, true);
+    shared.micMuteState = 0;
+    hardware->pressFrontPanelSwitch(0x02, 0x0001, true);  // 48 V on
+    hardware->injectFaultFor(0x01, 0x0101, Sim::Fault::stall);
+    panel->timerStateFired();
+    EXPECT_EQ(takeSent().size(), 7) << "a refused read is not a hang: the tick goes on";
+    EXPECT_EQ(shared.mic48VState, 1);
+    EXPECT_EQ(shared.micMuteState, 0);
+    EXPECT_EQ(log.standardOutput(), "do request error");
+
+    // Every read refused: every field and the OTG text keep what they had.
+    shared.mic48VState = shared.micMuteState = shared.mic2MuteState = 7;
+    shared.mic2HizState = shared.hpHiState = shared.hpMuteState = 7;
+    panel->bottomVew->statuel->setText(QStringLiteral("OTG VARO:已连接"));
     hardware->injectFault(Sim::Fault::stall, -1);
     panel->timerStateFired();
-    EXPECT_EQ(takeSent().size(), 7) << "every read is still tried";
-    EXPECT_EQ(shared.mic48VState, 0);
-    EXPECT_EQ(shared.micMuteState, 0);
-    EXPECT_EQ(shared.hpHiState, 0);
-    EXPECT_EQ(panel->bottomVew->statuel->text(), QStringLiteral("OTG VARO:未连接"));
-    EXPECT_NE(log.standardOutput().find("do request error"), std::string::npos);
     hardware->injectFault(Sim::Fault::none, 0);
+    EXPECT_EQ(takeSent().size(), 7);
+    for (long long field : {shared.mic48VState, shared.micMuteState, shared.mic2MuteState, shared.mic2HizState,
+                            shared.hpHiState, shared.hpMuteState})
+        EXPECT_EQ(field, 7);
+    EXPECT_EQ(panel->bottomVew->statuel->text(), QStringLiteral("OTG VARO:已连接"));
+}
+
+TEST_F(SwitchPollTest, NoPollWhileDetachedAndItResumesAtTheNextAttach)
+{
+    auto& shared = QAVShareHelper::shared();
+    shared.mic48VState = shared.hpHiState = 1;
+    hardware->unplug();
+    testing_support::spinEventLoop(20);  // the removal is announced from the event loop
+    log.clear();
+    testing_support::spinEventLoop(600);  // the poll timer fires three times or more
+    panel->timerStateFired();
+    EXPECT_EQ(log.standardOutput(), "");
+    EXPECT_EQ(shared.mic48VState, 1);
+    EXPECT_EQ(shared.hpHiState, 1);
+
+    hardware->pressFrontPanelSwitch(0x02, 0x0001, false);
+    hardware->plug();
+    testing_support::spinEventLoop(20);
+    takeSent();
+    panel->timerStateFired();
+    EXPECT_EQ(only(takeSent(), "get ").size(), 7);
+    EXPECT_EQ(shared.mic48VState, 0);
+}
+
+// Timeouts are instant on the simulated bus, so this follows what is asked, tick by
+// tick; the time a hung device holds the event loop is measured on the libusb path.
+TEST_F(SwitchPollTest, AHungInterfaceIsAskedOnceAfterEachRetryInterval)
+{
+    auto now = std::chrono::steady_clock::now();
+    usb_link::setNoAnswerClockForTesting([&now] { return now; });
+    auto& shared = QAVShareHelper::shared();
+    shared.mic48VState = 7;
+    panel->bottomVew->statuel->setText(QStringLiteral("OTG VARO:已连接"));
+    hardware->injectFault(Sim::Fault::timeout, -1);
+
+    panel->timerStateFired();
+    EXPECT_EQ(takeSent(), QStringList{"get 67 0001"}) << "the tick stops at its first timed-out read";
+    EXPECT_EQ(log.standardOutput(), "do request error");
+    EXPECT_EQ(panel->bottomVew->statuel->text(), QStringLiteral("OTG VARO:已连接"));
+
+    log.clear();
+    now += usb_link::kNoAnswerRetryInterval - std::chrono::milliseconds(1);
+    for (int tick = 0; tick < 3; ++tick) panel->timerStateFired();
+    EXPECT_TRUE(takeSent().isEmpty()) << "backed off";
+    EXPECT_EQ(log.standardOutput(), "");
+
+    now += std::chrono::milliseconds(1);
+    panel->timerStateFired();
+    EXPECT_EQ(takeSent(), QStringList{"get 67 0001"}) << "one try per retry interval";
+
+    hardware->injectFault(Sim::Fault::none, 0);
+    hardware->pressFrontPanelSwitch(0x02, 0x0001, true);
+    now += usb_link::kNoAnswerRetryInterval;
+    panel->timerStateFired();
+    panel->timerStateFired();
+    EXPECT_EQ(only(takeSent(), "get ").size(), 14) << "answered: back to every tick";
+    EXPECT_EQ(shared.mic48VState, 1);
 }
 
 class RouteChipTest : public MainPanelFixture {
