@@ -41,6 +41,9 @@ public:
     // nothing without both tags.
     void applyVolume();
     void saveVolume();
+    // Takes the level stored for the crosspoint and shows it in the label, sending
+    // and storing nothing: the route was switched on from the stored map.
+    void showStoredVolume();
 
     // The label is shown at alpha 1 and hidden at 0.
     qreal labelAlpha() const { return labelAlpha_; }
