@@ -106,7 +106,7 @@ TEST_F(PresetPushTest, SendsEveryLoadedValueInOrder)
     EXPECT_EQ(defaults.integerForKey(QStringLiteral("HIKey")), 0);
     EXPECT_EQ(defaults.doubleForKey(QStringLiteral("MicIn1VolumeKey")), 25);
     EXPECT_EQ(defaults.doubleForKey(QStringLiteral("OTGOutVolume")), 50);
-    EXPECT_FALSE(defaults.hasKey(QStringLiteral("HPOutVolume"))) << "the headphone level is not stored";
+    EXPECT_EQ(defaults.objectForKey(QStringLiteral("HPOutVolume")), QVariant(100)) << "stored as the knob stores it";
 
     // The panels show the loaded switches.
     EXPECT_EQ(panel->micInView->btn48V()->state(), 1);
