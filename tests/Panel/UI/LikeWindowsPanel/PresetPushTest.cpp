@@ -146,6 +146,32 @@ TEST_F(PresetPushTest, CrosspointOnBeforeAndAfterIsSentItsLevelAgain)
               QStringList({QStringLiteral("set 1e 0024 ") + hex2(HexPercentageConverter::percentToLevelCode(80))}));
 }
 
+TEST_F(PresetPushTest, RoutesOfADamagedOrShortColumnGoOffAsTheMatrixShowsThem)
+{
+    const struct {
+        const char* name;
+        QVariant column;
+    } cases[] = {
+        {"not all Booleans", QVariant(QVariantList{true, 1, true})},
+        {"shorter than the live route's row", QVariant(QVariantList{false, false})},
+    };
+    auto& shared = QAVShareHelper::shared();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        shared.outputUnits = records();
+        shared.outputUnits->at(0)->enableArray[0] = true;  // mic 1 live on column 1
+        shared.outputUnits->at(0)->enableArray[4] = true;  // playback 1 too
+        shared.outputUnits->at(0)->isStart = true;
+        shared.setChannelMapArray(QVariantList{c.column});
+        takeSent();
+        push();
+        EXPECT_EQ(only(takeSent(), "set 1e"), QStringList({"set 1e 0008 ff", "set 1e 0000 ff"}));
+        EXPECT_EQ(shared.outputUnits->at(0)->enableArray, std::vector<bool>(16, false));
+        EXPECT_FALSE(shared.outputUnits->at(0)->isStart);
+        EXPECT_TRUE(chipsOf(0).isEmpty());
+    }
+}
+
 struct MicGainCase {
     double loaded;
     QString label;
