@@ -3,7 +3,7 @@
 // routes the source of its row to the destination of its column. It also holds the
 // crosspoint's level in percent, shows it in a small label while the pointer is over
 // an on button, lets the scroll wheel change it, sends it to the interface and keeps
-// it in the settings store under "volume" + row + column.
+// it in the settings store under its crosspoint level keys (CrosspointLevels.h).
 #include "Panel/utiles/MouseMoveEvent.h"
 #include "Panel/utiles/WheelDelta.h"
 

@@ -2,8 +2,6 @@
 
 #include "platform/foundation/UserDefaults.h"
 
-#include <cmath>
-
 namespace crosspoint_levels {
 
 QString joinedKey(int row, int column) {

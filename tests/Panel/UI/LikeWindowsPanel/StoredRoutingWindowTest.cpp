@@ -244,9 +244,10 @@ TEST_F(StoredRoutingWindowTest, AKnobRestoredBeforeItsFirstPaintStepsFromTheRest
         [&] { return hardware->storedVolumeByte(1, 1) == (0xFF & ~5); }, 3000))
         << "the restore sends gain 5";
     takeSent();
+    XQCircularView* knob = panel->micInView->inputVolumeView();
+    ASSERT_FALSE(knob->hasLayers()) << "not painted yet";
 
     showPanel();
-    XQCircularView* knob = panel->micInView->inputVolumeView();
     ASSERT_TRUE(knob->hasLayers());
     EXPECT_EQ(knob->label()->text(), QStringLiteral("21"));  // gain code 5 is 21 dB
     EXPECT_DOUBLE_EQ(knob->progress(), 5.0 / 18);
