@@ -4,11 +4,10 @@
 #include "Panel/utiles/SystemLook.h"
 #include "Panel/utiles/XQLabel.h"
 #include "Panel/utiles/VariantNumbers.h"
-#include "core/audio/QAVAudioHelper.h"
+#include "core/audio/CrosspointLevels.h"
 #include "core/usb/HexPercentageConverter.h"
 #include "core/usb/LevelCodes.h"
 #include "core/usb/UsbRequests.h"
-#include "platform/foundation/UserDefaults.h"
 
 #include <QEvent>
 #include <QPainter>
@@ -23,7 +22,7 @@ constexpr int kButtonHeight = 20;
 
 bool isCrosspointIndex(qint64 oneBased) { return oneBased >= 1 && oneBased <= 12; }
 
-// Sideways scrolls (0) lower the level, like a small downward turn.
+// Wheel events without a vertical step never get here (see wheelEvent).
 int volumeStep(double deltaY)
 {
     if (deltaY > 10) return 2;
@@ -123,7 +122,10 @@ void HoverButton::wheelEvent(QWheelEvent* event)
     if (!isChecked())
         return;
     event->accept();  // the level took this scroll; nothing behind the matrix scrolls too
-    if (const auto deltaY = wheelDelta_.deltaY(*event))
+    // A sideways swipe, a gesture's start or end, or part of a fine wheel's notch
+    // carries no vertical step: it is not a scroll of the level.
+    const auto deltaY = wheelDelta_.deltaY(*event);
+    if (deltaY && *deltaY != 0)
         stepVolume(*deltaY);
 }
 
@@ -160,5 +162,16 @@ void HoverButton::saveVolume()
     const auto c = col();
     if (!r || !c)
         return;
-    platform::UserDefaults::standard().setValue(QAVAudioHelper::volumeKey(int(*r), int(*c)), QVariant(volume));
+    crosspoint_levels::store(int(*r), int(*c), volume);
+}
+
+void HoverButton::showStoredVolume()
+{
+    const auto r = row();
+    const auto c = col();
+    if (!r || !c || !isCrosspointIndex(*r) || !isCrosspointIndex(*c))
+        return;
+    const int percent = crosspoint_levels::storedPercent(int(*r), int(*c));
+    volume = float(percent);
+    label->setText(QString::number(percent));
 }

@@ -3,7 +3,7 @@
 // routes the source of its row to the destination of its column. It also holds the
 // crosspoint's level in percent, shows it in a small label while the pointer is over
 // an on button, lets the scroll wheel change it, sends it to the interface and keeps
-// it in the settings store under "volume" + row + column.
+// it in the settings store under its crosspoint level keys (CrosspointLevels.h).
 #include "Panel/utiles/MouseMoveEvent.h"
 #include "Panel/utiles/WheelDelta.h"
 
@@ -41,6 +41,9 @@ public:
     // nothing without both tags.
     void applyVolume();
     void saveVolume();
+    // Takes the level stored for the crosspoint and shows it in the label, sending
+    // and storing nothing: the route was switched on from the stored map.
+    void showStoredVolume();
 
     // The label is shown at alpha 1 and hidden at 0.
     qreal labelAlpha() const { return labelAlpha_; }

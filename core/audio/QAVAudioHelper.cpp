@@ -1,19 +1,21 @@
 #include "core/audio/QAVAudioHelper.h"
 
+#include "core/audio/CrosspointLevels.h"
 #include "core/state/QAVShareHelper.h"
+#include "core/state/RoutingMap.h"
 #include "core/usb/HexPercentageConverter.h"
 #include "core/usb/LevelCodes.h"
 #include "core/usb/UsbRequests.h"
 #include "platform/foundation/Log.h"
 #include "platform/foundation/MainQueue.h"
 #include "platform/foundation/NotificationCenter.h"
-#include "platform/foundation/UserDefaults.h"
 
 #include <QDateTime>
 
 #include <algorithm>
 #include <cmath>
 #include <mutex>
+#include <optional>
 #include <set>
 #include <string>
 
@@ -57,10 +59,13 @@ void sendCrosspoint(int rowIndex, int columnIndex, std::uint8_t level) {
 }
 
 int storedPercent(int rowIndex, int columnIndex) {
-    const float percent = platform::UserDefaults::standard().floatForKey(
-        QAVAudioHelper::volumeKey(rowIndex + 1, columnIndex + 1));
-    if (!std::isfinite(percent) || std::fabs(percent) > 1000.0f) return 0;  // off either way
-    return static_cast<int>(std::trunc(percent));
+    return crosspoint_levels::storedPercent(rowIndex + 1, columnIndex + 1);
+}
+
+QVariantList flagList(const std::vector<bool>& flags) {
+    QVariantList list;
+    for (bool flag : flags) list.append(flag);
+    return list;
 }
 
 }  // namespace
@@ -103,9 +108,7 @@ QAVAudioHelper::~QAVAudioHelper() {
     stopEngines();
 }
 
-QString QAVAudioHelper::volumeKey(int row, int column) {
-    return QStringLiteral("volume") + QString::number(row) + QString::number(column);
-}
+QString QAVAudioHelper::volumeKey(int row, int column) { return crosspoint_levels::joinedKey(row, column); }
 
 
 float QAVAudioHelper::roundedToHundredths(float value) {
@@ -193,22 +196,13 @@ void QAVAudioHelper::carryOver(const Output& old, Output& record, int column) {
 }
 
 void QAVAudioHelper::restoreFromMap(const QVariant& stored, Output& record) {
-    // Maps come from the settings file and from presets: anything but a list leaves the
-    // record as built; entries that are not Booleans count as false; a short list is
-    // padded with false so that every source row has a flag.
-    if (stored.metaType() != QMetaType::fromType<QVariantList>()) return;
-    const QVariantList flags = stored.toList();
-    std::vector<bool> enabled;
-    bool any = false;
-    for (const QVariant& flag : flags) {
-        const bool on = flag.metaType() == QMetaType::fromType<bool>() && flag.toBool();
-        enabled.push_back(on);
-        any = any || on;
-    }
-    if (!any) return;
-    if (enabled.size() < static_cast<std::size_t>(Output::kSourceRows)) enabled.resize(Output::kSourceRows, false);
+    // A column that is not a list of Booleans holds no route (the matrix reads it the
+    // same way); a short list is padded with false so that every source row has a flag.
+    std::optional<std::vector<bool>> enabled = routing_map::columnFlags(stored);
+    if (!enabled || std::find(enabled->begin(), enabled->end(), true) == enabled->end()) return;
+    if (enabled->size() < static_cast<std::size_t>(Output::kSourceRows)) enabled->resize(Output::kSourceRows, false);
     record.isStart = true;
-    record.enableArray = std::move(enabled);
+    record.enableArray = std::move(*enabled);
 }
 
 void QAVAudioHelper::setStartAndStop(int row, int col, int state) {
@@ -230,13 +224,15 @@ void QAVAudioHelper::setStartAndStop(int row, int col, int state) {
 }
 
 void QAVAudioHelper::storeChannelMap() const {
-    QVariantList map;
-    for (const auto& record : outputUnits) {
-        QVariantList flags;
-        if (record) {
-            for (bool flag : record->enableArray) flags.append(flag);
-        }
-        map.append(QVariant(flags));
+    // The records replace their own columns only: a device with fewer channels than
+    // the stored map has columns leaves the rest of the map as it was.
+    QVariantList map = QAVShareHelper::shared().channelMapArray();
+    for (std::size_t c = 0; c < outputUnits.size(); ++c) {
+        const QVariant flags = outputUnits[c] ? flagList(outputUnits[c]->enableArray) : QVariant(QVariantList());
+        if (c < static_cast<std::size_t>(map.size()))
+            map[static_cast<qsizetype>(c)] = flags;
+        else
+            map.append(flags);
     }
     QAVShareHelper::shared().setChannelMapArray(map);
 }

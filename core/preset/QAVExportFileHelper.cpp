@@ -3,6 +3,7 @@
 #include "BuildSettings.h"
 #include "core/preset/SealedBox.h"
 #include "core/state/QAVShareHelper.h"
+#include "core/state/RoutingMap.h"
 #include "platform/foundation/Log.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/UserDefaults.h"
@@ -38,15 +39,13 @@ const QByteArray& keyMaterial() {
 QString localPath(const QUrl& url) { return url.isLocalFile() ? url.toLocalFile() : QString(); }
 
 // The map feeds the routing code directly, so only a list of lists of Booleans may
-// replace the stored one.
-bool isRoutingMapShape(const QJsonValue& value) {
-    if (!value.isArray()) return false;
-    for (const QJsonValue& column : value.toArray()) {
-        if (!column.isArray()) return false;
-        for (const QJsonValue& cell : column.toArray())
-            if (!cell.isBool()) return false;
-    }
-    return true;
+// replace the stored one; it is cut to the matrix's size first, as every read does.
+std::optional<QVariantList> routingMapOf(const QJsonValue& value) {
+    if (!value.isArray()) return std::nullopt;
+    const QVariantList map = routing_map::bounded(value.toArray());
+    for (const QVariant& column : map)
+        if (!routing_map::columnFlags(column)) return std::nullopt;
+    return map;
 }
 
 // A JSON number with an integral value that fits a 64-bit integer (1 and 1.0 alike).
@@ -146,7 +145,7 @@ QJsonObject QAVExportFileHelper::makePresetDocument() const {
     QJsonObject preset{
         {"version", state.deviceVersion},
         {"name", state.deviceName},
-        {"array", QJsonArray::fromVariantList(defaults.arrayForKey(kChannelMapKey))},
+        {"array", QJsonArray::fromVariantList(state.channelMapArray())},
         {"micIn1volume", state.micIn1Volume},
         {"micIn2volume", state.micIn2Volume},
         {"micOutVolume", state.micOutVolume},
@@ -192,8 +191,8 @@ void QAVExportFileHelper::applyPreset(const QJsonObject& preset) {
     QAVShareHelper& state = QAVShareHelper::shared();
     platform::UserDefaults& defaults = platform::UserDefaults::standard();
 
-    if (const QJsonValue map = preset.value(QStringLiteral("array")); isRoutingMapShape(map))
-        defaults.setValue(kChannelMapKey, map.toArray().toVariantList());
+    if (const std::optional<QVariantList> map = routingMapOf(preset.value(QStringLiteral("array"))))
+        defaults.setValue(kChannelMapKey, *map);
     if (const QJsonValue rate = preset.value(QStringLiteral("sampleRate")); rate.isString())
         state.sampleRate = rate.toString();
 

@@ -1,5 +1,6 @@
 #include "core/state/QAVShareHelper.h"
 
+#include "core/state/RoutingMap.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/UserDefaults.h"
 
@@ -27,7 +28,8 @@ void QAVShareHelper::setTimestamp(std::optional<double> seconds) {
 }
 
 QVariantList QAVShareHelper::channelMapArray() const {
-    return platform::UserDefaults::standard().arrayForKey(kChannelMapKey);
+    // Cut on every read, so a damaged over-long store is written back at its bounds.
+    return routing_map::bounded(platform::UserDefaults::standard().arrayForKey(kChannelMapKey));
 }
 
 void QAVShareHelper::setChannelMapArray(const QVariantList& map) {

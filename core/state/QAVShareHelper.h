@@ -67,7 +67,8 @@ public:
     std::optional<double> timestamp() const;
     void setTimestamp(std::optional<double> seconds);
 
-    // The routing map under "N5VorkelchannelMapArray"; empty when none is stored.
+    // The routing map under "N5VorkelchannelMapArray", at most 12 columns of 16 flags
+    // (see RoutingMap.h); empty when none is stored.
     QVariantList channelMapArray() const;
     void setChannelMapArray(const QVariantList& map);
 

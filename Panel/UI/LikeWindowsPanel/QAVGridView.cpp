@@ -8,6 +8,7 @@
 #include "Panel/utiles/VariantNumbers.h"
 #include "core/audio/QAVAudioHelper.h"
 #include "core/state/QAVShareHelper.h"
+#include "core/state/RoutingMap.h"
 #include "platform/foundation/Log.h"
 #include "platform/foundation/NotificationCenter.h"
 
@@ -47,20 +48,14 @@ QVariantMap routeObject(const HoverButton* button)
     return {{QStringLiteral("row"), tagValue(button->row())}, {QStringLiteral("col"), tagValue(button->col())}};
 }
 
-// Entry col - 1 of the routing map, element row - 1; anything that is not a list of
+// Entry col - 1 of the routing map, element row - 1; a column that is not a list of
 // Booleans, or too short, reads as off.
 bool routedInMap(const QVariantList& map, std::optional<qint64> row, std::optional<qint64> col)
 {
     if (!row || !col || *row < 1 || *col < 1 || *col > map.size())
         return false;
-    const QVariant& entry = map.at(*col - 1);
-    if (entry.typeId() != QMetaType::QVariantList)
-        return false;
-    const QVariantList flags = entry.toList();
-    for (const QVariant& flag : flags)
-        if (flag.typeId() != QMetaType::Bool)
-            return false;
-    return *row <= flags.size() && flags.at(*row - 1).toBool();
+    const auto flags = routing_map::columnFlags(map.at(*col - 1));
+    return flags && std::size_t(*row) <= flags->size() && (*flags)[std::size_t(*row - 1)];
 }
 
 QWidget* gridLine(QWidget* parent)
@@ -159,8 +154,11 @@ void QAVGridView::addGridButton(int source, int destination)
 
 void QAVGridView::restoreButtonState(HoverButton* button, const QVariantList& map) const
 {
-    if (routedInMap(map, button->row(), button->col()))
-        button->setChecked(true);
+    if (!routedInMap(map, button->row(), button->col()))
+        return;
+    button->setChecked(true);
+    // The interface gets the stored level of this route; the button starts from it.
+    button->showStoredVolume();
 }
 
 void QAVGridView::resizeEvent(QResizeEvent*)

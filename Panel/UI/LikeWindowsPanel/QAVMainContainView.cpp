@@ -16,9 +16,11 @@
 #include "Panel/utiles/VariantNumbers.h"
 #include "Panel/utiles/XQLabel.h"
 #include "Panel/utiles/view/XQCircularView.h"
+#include "core/audio/CrosspointLevels.h"
 #include "core/audio/Engine.h"
 #include "core/audio/Output.h"
 #include "core/state/QAVShareHelper.h"
+#include "core/state/RoutingMap.h"
 #include "core/usb/HexPercentageConverter.h"
 #include "core/usb/LevelCodes.h"
 #include "core/usb/NoAnswerBackoff.h"
@@ -66,18 +68,6 @@ void copyPair(const Units& units, std::size_t first, Meter* meter, SetBottom set
     if (const auto bottom = levelOf(units, first + 1)) (meter->*setBottom)(*bottom * ratio);
 }
 
-// One routing-map entry as flags; absent unless every element is a Boolean.
-std::optional<std::vector<bool>> flagsOf(const QVariant& entry)
-{
-    if (entry.typeId() != QMetaType::QVariantList) return std::nullopt;
-    std::vector<bool> flags;
-    for (const QVariant& flag : entry.toList()) {
-        if (flag.typeId() != QMetaType::Bool) return std::nullopt;
-        flags.push_back(flag.toBool());
-    }
-    return flags;
-}
-
 QWidget* cellAt(int column)
 {
     const auto& cells = QAVShareHelper::shared().channelViewArray;
@@ -85,13 +75,10 @@ QWidget* cellAt(int column)
     return qobject_cast<QWidget*>(cells->at(column));
 }
 
-// The stored percent of a crosspoint; a stored value outside 0..100 switches it off.
+// The stored percent of a crosspoint (0-based); a stored value outside 0..100 switches it off.
 int storedCrosspointPercent(int row, int column)
 {
-    const QString key = QStringLiteral("volume%1%2").arg(row + 1).arg(column + 1);
-    const double level = platform::UserDefaults::standard().doubleForKey(key);
-    if (!(level >= 0 && level <= 100)) return 0;
-    return static_cast<int>(level);
+    return crosspoint_levels::storedPercent(row + 1, column + 1);
 }
 
 QString micGainText(const QString& prefix, std::uint8_t code)
@@ -198,7 +185,7 @@ void QAVMainContainView::recoverLastBuildUI()
 {
     const QVariantList map = QAVShareHelper::shared().channelMapArray();
     for (int column = 0; column < map.size() && column < kMaxRestoredColumns; ++column) {
-        const auto flags = flagsOf(map[column]);
+        const auto flags = routing_map::columnFlags(map[column]);
         QWidget* cell = cellAt(column);
         if (!flags || !cell) continue;
         int chips = 0;
@@ -324,6 +311,8 @@ void QAVMainContainView::pushHeadphoneLevel()
     setDeviceVolume(0, 1, level);
     setDeviceVolume(0, 2, level);
     shared.micOutVolume = level;
+    // Stored as the knob stores it, so the next attach restores the preset's level.
+    platform::UserDefaults::standard().setValue(QStringLiteral("HPOutVolume"), int(level));
     const bool hiOn = outputView->hiBtn() && outputView->hiBtn()->state() == 1;
     const double range = hiOn ? 127 : 117;
     XQCircularView* knob = outputView->output12VolumeView();
@@ -385,16 +374,21 @@ void QAVMainContainView::rewriteRoutingRecords()
     const QVariantList map = QAVShareHelper::shared().channelMapArray();
     const int columns = std::min<int>(map.size(), static_cast<int>(units->size()));
     for (int column = 0; column < columns; ++column) {
-        const auto flags = flagsOf(map[column]);
         const auto& record = (*units)[column];
-        if (!flags || !record) continue;
-        const std::size_t rows = std::min(flags->size(), record->enableArray.size());
+        if (!record) continue;
+        // A damaged column holds no route and a short one none past its end, as the
+        // matrix shows them: the record's live routes there go off.
+        const std::vector<bool> flags = routing_map::columnFlags(map[column]).value_or(std::vector<bool>{});
+        // Flags past the twelve source rows have no wire channel of their own: sending
+        // one would switch another row's live route off and on again.
+        const std::size_t rows = std::min(record->enableArray.size(), std::size_t(kSourceRows));
         for (std::size_t row = 0; row < rows; ++row) {
-            if (record->enableArray[row] && !(*flags)[row])
+            const bool loaded = row < flags.size() && flags[row];
+            if (record->enableArray[row] && !loaded)
                 setMatrixVolume(matrixChannelForRow(static_cast<int>(row)), matrixBusForColumn(column), kCrosspointOff);
         }
         // Readers index every source row, so the record keeps its full length.
-        std::vector<bool> enabled = *flags;
+        std::vector<bool> enabled = flags;
         enabled.resize(Output::kSourceRows, false);
         record->isStart = std::find(enabled.begin(), enabled.end(), true) != enabled.end();
         record->enableArray = std::move(enabled);

@@ -60,16 +60,21 @@ QString XQCircularView::labelText(double v) const
 
 void XQCircularView::setProgress(double v)
 {
-    const qint64 count = steps();
-    if (layersBuilt_)
-        pointerAngle_ = startAngleRadians - travelRadians * v / double(count);
     label_->setText(labelText(v));
     placeLabel();
     progressUnits_ = v;
-    progressDenominator_ = count;
-    if (layersBuilt_)
-        strokeEnd_ = v / double(count);
+    progressDenominator_ = steps();
+    valueSet_ = true;
+    turnPointerAndArc();
     update();
+}
+
+void XQCircularView::turnPointerAndArc()
+{
+    if (!layersBuilt_)
+        return;
+    pointerAngle_ = startAngleRadians - travelRadians * progress();
+    strokeEnd_ = progress();
 }
 
 void XQCircularView::stepProgress(double delta)
@@ -97,7 +102,12 @@ void XQCircularView::buildLayers()
     label_->setTextColor(grayColor());
     label_->show();
     placeLabel();
-    setProgress(0);
+    // A value set before this first draw, such as a restore into a window that is not
+    // shown yet, stays; only a knob never set starts at 0.
+    if (valueSet_)
+        turnPointerAndArc();
+    else
+        setProgress(0);
 }
 
 void XQCircularView::placeLabel()
@@ -183,7 +193,10 @@ void XQCircularView::mouseMoveEvent(QMouseEvent* event)
 void XQCircularView::wheelEvent(QWheelEvent* event)
 {
     event->accept();
-    if (const std::optional<double> d = wheelDelta_.deltaY(*event))
+    // A sideways swipe, a gesture's start or end, or part of a fine wheel's notch
+    // carries no vertical step: it is not a turn of the knob.
+    const std::optional<double> d = wheelDelta_.deltaY(*event);
+    if (d && *d != 0)
         stepProgress(*d);
 }
 

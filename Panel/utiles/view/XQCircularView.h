@@ -2,7 +2,7 @@
 // The rotary knob: a 300-degree track open at the bottom, a coloured arc that grows
 // with the value, the knob face, a thin pointer and a small centre label. The value
 // runs in whole steps from 0 to avgCount; every third vertical drag event or every
-// wheel event moves it one step and tells the owner the new value.
+// wheel event with a vertical step moves it one step and tells the owner the new value.
 #include "Panel/utiles/WheelDelta.h"
 
 #include <QColor>
@@ -58,6 +58,7 @@ protected:
 
 private:
     void buildLayers();
+    void turnPointerAndArc();
     void placeLabel();
     QString labelText(double v) const;
     qint64 steps() const;
@@ -68,6 +69,7 @@ private:
     double progressUnits_ = 0;
     qint64 progressDenominator_ = 1;
 
+    bool valueSet_ = false;
     bool layersBuilt_ = false;
     QSize layerSize_;
     double pointerAngle_ = 0;

@@ -99,16 +99,19 @@ TEST(Knob, wheelDeltaSignChoosesDirection)
 {
     Knob knob(100);
     knob.view.setProgress(50);
-    wheel(&knob.view, {0, 0}, {}, Qt::NoScrollPhase);  // sideways only: one step down
+    wheel(&knob.view, {0, -120});
     EXPECT_EQ(knob.told, (std::vector<qint64>{49}));
-    wheel(&knob.view, {0, 0}, {0, 0}, Qt::ScrollBegin);  // gesture markers move nothing
+    // Events without a vertical step move nothing: sideways scrolls, gesture markers
+    // and half a notch of a fine wheel (which waits for the other half).
+    wheel(&knob.view, {120, 0});
+    wheel(&knob.view, {}, {15, 0}, Qt::ScrollUpdate);
+    wheel(&knob.view, {0, 0}, {0, 0}, Qt::ScrollBegin);
     wheel(&knob.view, {0, 0}, {0, 0}, Qt::ScrollEnd);
-    EXPECT_EQ(knob.told.size(), 1u);
-    wheel(&knob.view, {0, 360}, {0, 90}, Qt::ScrollUpdate);  // a touchpad flick: one step
-    EXPECT_EQ(knob.told.back(), 50);
-    wheel(&knob.view, {0, 60});  // half a notch of a fine wheel waits for the other half
-    EXPECT_EQ(knob.told.size(), 2u);
     wheel(&knob.view, {0, 60});
+    EXPECT_EQ(knob.told.size(), 1u);
+    wheel(&knob.view, {0, 60});
+    EXPECT_EQ(knob.told.back(), 50);
+    wheel(&knob.view, {0, 360}, {0, 90}, Qt::ScrollUpdate);  // a touchpad flick: one step
     EXPECT_EQ(knob.told.back(), 51);
     knob.view.stepProgress(std::nan(""));
     EXPECT_EQ(knob.told.back(), 50);
@@ -194,9 +197,13 @@ TEST(Knob, pointerAndArcFollowValueAfterFirstDraw)
     EXPECT_EQ(knob.label()->text(), QStringLiteral("50"));
     knob.grab();
     EXPECT_TRUE(knob.hasLayers());
-    EXPECT_DOUBLE_EQ(knob.progress(), 0);  // the first draw starts from 0
-    EXPECT_EQ(knob.label()->text(), QStringLiteral("0"));
-    EXPECT_NEAR(knob.pointerAngle(), 240 * pi / 180, 1e-12);
+    EXPECT_DOUBLE_EQ(knob.progress(), 0.5);  // the first draw keeps the value set before it
+    EXPECT_EQ(knob.label()->text(), QStringLiteral("50"));
+    EXPECT_NEAR(knob.pointerAngle(), 90 * pi / 180, 1e-12);
+    EXPECT_DOUBLE_EQ(knob.strokeEnd(), 0.5);
+    XQCircularView neverSet(std::nullopt, std::nullopt, 100, QRect(0, 0, 60, 60));
+    neverSet.grab();
+    EXPECT_EQ(neverSet.label()->text(), QStringLiteral("0"));
 
     knob.setProgress(100);
     EXPECT_NEAR(knob.pointerAngle(), -60 * pi / 180, 1e-12);

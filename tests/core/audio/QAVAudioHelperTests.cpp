@@ -12,7 +12,8 @@ namespace {
 
 double now() { return static_cast<double>(QDateTime::currentMSecsSinceEpoch()) / 1000.0; }
 
-QVariantList storedMap() { return QAVShareHelper::shared().channelMapArray(); }
+// The map as it was written, before any reader's cut.
+QVariantList storedMap() { return UserDefaults::standard().arrayForKey("N5VorkelchannelMapArray"); }
 
 }  // namespace
 
@@ -151,7 +152,7 @@ TEST_F(AudioBindingFixture, DamagedStoredMapsRestoreWhatFitsAndNeverCrash) {
     QVariantList shortInner;
     shortInner << true << false << true;  // three rows only
     QVariantList oddEntries;
-    oddEntries << QString("yes") << 1 << true << QVariant();
+    oddEntries << true << 1 << true;  // not all Booleans: as the matrix reads it, no route
     QVariantList map;
     map << QVariant(shortInner) << QString("not a list") << QVariant(oddEntries) << 7;  // 4 of 16 columns
     QAVShareHelper::shared().setChannelMapArray(map);
@@ -161,23 +162,15 @@ TEST_F(AudioBindingFixture, DamagedStoredMapsRestoreWhatFitsAndNeverCrash) {
     ASSERT_EQ(helper->outputUnits.size(), 16u);
     EXPECT_TRUE(helper->outputUnits[0]->isStart);
     EXPECT_EQ(helper->outputUnits[0]->enableArray, flagsAt({0, 2}));  // padded to 16 rows
-    EXPECT_FALSE(helper->outputUnits[1]->isStart);
-    EXPECT_TRUE(helper->outputUnits[2]->isStart);
-    EXPECT_EQ(helper->outputUnits[2]->enableArray, flagsAt({2}));  // only real Booleans count
-    for (int c = 3; c < 16; ++c) EXPECT_FALSE(helper->outputUnits[c]->isStart) << c;
+    for (int c = 1; c < 16; ++c) {
+        EXPECT_FALSE(helper->outputUnits[c]->isStart) << c;
+        EXPECT_EQ(helper->outputUnits[c]->enableArray, flagsAt({})) << c;
+    }
     EXPECT_TRUE(QAVShareHelper::shared().isInit.load());
-
-    // A longer inner list is kept as stored and stays within reach of the switches.
-    QVariantList longInner;
-    for (int r = 0; r < 20; ++r) longInner << (r == 19);
-    QAVShareHelper::shared().setChannelMapArray(QVariantList{QVariant(longInner)});
-    helper->buildUnit(true);
-    EXPECT_EQ(helper->outputUnits[0]->enableArray.size(), 20u);
+    // A later bind carries over, and so sends, only what the window shows.
     hardware->clearRequestLog();
     helper->setDevice(device(), false);
-    // Row 20 of column 1 has no wire channel and is skipped; column 3 (carried since
-    // the first bind) is sent as before.
-    EXPECT_EQ(crosspointRequests(), (std::vector<std::pair<int, int>>{{10 + 12 * 2, 0xFF}}));
+    EXPECT_EQ(crosspointRequests(), (std::vector<std::pair<int, int>>{{8, 0xFF}, {10, 0xFF}}));
 }
 
 TEST_F(AudioBindingFixture, RateListenerRebuildsOnlyOutsideTheGuardAndWhileBuilt) {
@@ -291,4 +284,93 @@ TEST_F(AudioBindingFixture, UsbMonitorFindsTheDeviceUidThroughTheAudioSystem) {
     system.reset();
     EXPECT_EQ(source(), std::nullopt);
     IOUSBHelper::setAudioDeviceUidSource({});
+}
+
+// --- the stored map against devices of other sizes and against a damaged store ---
+
+namespace {
+
+// A device the simulated interface cannot be: a given number of inputs, no meters.
+class FewInputsDevice final : public platform::audio::AudioDevice {
+public:
+    explicit FewInputsDevice(std::uint32_t inputs) : inputs_(inputs) {}
+    platform::audio::ObjectId id() const override { return 700; }
+    QString name() const override { return QStringLiteral("late card"); }
+    std::optional<QString> uid() const override { return QStringLiteral("late-USB"); }
+    std::optional<QString> modelUid() const override { return std::nullopt; }
+    platform::audio::TransportType transportType() const override { return platform::audio::TransportType::usb; }
+    bool isDefaultOutputDevice() const override { return false; }
+    std::optional<double> nominalSampleRate() const override { return 48000.0; }
+    platform::audio::Status setNominalSampleRate(double) override { return platform::audio::kNoError; }
+    std::optional<std::uint32_t> bufferFrameSize(platform::audio::Scope) const override { return 512; }
+    std::uint32_t channelCount(platform::audio::Scope scope) const override {
+        return scope == platform::audio::Scope::input ? inputs_ : 0;
+    }
+    std::optional<float> volumeScalar(platform::audio::Scope, std::uint32_t) const override { return 1.0f; }
+    platform::audio::Status addPropertyListener(const platform::audio::PropertyAddress&, ListenerProc,
+                                                void*) override {
+        return platform::audio::kNoError;
+    }
+    platform::audio::Status removePropertyListener(const platform::audio::PropertyAddress&, ListenerProc,
+                                                   void*) override {
+        return platform::audio::kNoError;
+    }
+    std::unique_ptr<platform::audio::InputEngine> makeInputEngine() override { return nullptr; }
+
+private:
+    std::uint32_t inputs_;
+};
+
+// A map of `columns` entries of `rows` flags, each column c routed from row c % rows.
+QVariantList diagonalMap(int columns, int rows) {
+    QVariantList map;
+    for (int c = 0; c < columns; ++c) {
+        QVariantList flags;
+        for (int r = 0; r < rows; ++r) flags.append(r == c % rows);
+        map.append(QVariant(flags));
+    }
+    return map;
+}
+
+}  // namespace
+
+TEST_F(AudioBindingFixture, ADeviceWithFewerChannelsLeavesTheRestOfTheStoredMapAsStored) {
+    const QVariantList stored = diagonalMap(12, 16);
+    for (std::uint32_t inputs : {0u, 2u}) {
+        SCOPED_TRACE(inputs);
+        UserDefaults::standard().setValue("N5VorkelchannelMapArray", stored);
+        helper = std::make_unique<QAVAudioHelper>(std::make_shared<FewInputsDevice>(inputs));
+        ASSERT_EQ(helper->outputUnits.size(), inputs);
+
+        helper->setStartAndStop(5, 0, 1);  // column 1: a record when the device has one
+        helper->setStartAndStop(3, 6, 1);  // column 7: never a record here
+
+        QVariantList expected = stored;
+        if (inputs > 0) {
+            QVariantList first = stored[0].toList();
+            first[5] = true;
+            expected[0] = first;
+        }
+        EXPECT_EQ(storedMap(), expected);
+        helper.reset();
+    }
+}
+
+TEST_F(AudioBindingFixture, AnOverLongStoredMapIsReadCutAndWrittenBackAtItsBounds) {
+    UserDefaults::standard().setValue("N5VorkelchannelMapArray", diagonalMap(200, 300));
+    EXPECT_EQ(QAVShareHelper::shared().channelMapArray(), diagonalMap(12, 16));
+
+    bind();
+    EXPECT_EQ(helper->outputUnits[3]->enableArray, flagsAt({3}));
+    EXPECT_EQ(helper->outputUnits[12]->enableArray, flagsAt({}));  // past the matrix's twelve columns
+
+    helper->setStartAndStop(5, 0, 1);  // the next write heals the store
+    QVariantList healed;
+    for (int c = 0; c < 16; ++c) {
+        std::vector<int> rows;
+        if (c < 12) rows.push_back(c);
+        if (c == 0) rows.push_back(5);
+        healed.append(mapWithColumn(0, rows, 1)[0]);
+    }
+    EXPECT_EQ(storedMap(), healed);
 }

@@ -617,3 +617,31 @@ TEST_F(PresetFiles, ChannelKeysAreStoredWithoutRemovingOthers) {
 }
 
 }  // namespace
+
+TEST_F(PresetFiles, AnOverLongRoutingMapIsCutToTheMatrixOnLoadAndOnSave) {
+    state().deviceName = QStringLiteral("Plovik One");
+    // 30 columns of 40 flags, column c routed from row c; damage only past the cut.
+    const auto longMap = [](int columns, int rows) {
+        QJsonArray map;
+        for (int c = 0; c < columns; ++c) {
+            QJsonArray flags;
+            for (int r = 0; r < rows; ++r) flags.append(r == c);
+            map.append(flags);
+        }
+        return map;
+    };
+    QJsonArray loaded = longMap(30, 40);
+    QJsonArray first = loaded[0].toArray();
+    first[30] = 1;
+    loaded[0] = first;
+    loaded[20] = QStringLiteral("damaged");
+    const QString file = path(QStringLiteral("long.qav"));
+    sealWithProgram(compact({{"name", "Plovik One"}, {"array", loaded}}), file);
+
+    EXPECT_EQ(importFile(file), PresetImportResult::accepted);
+    const QVariantList expected = longMap(12, 16).toVariantList();
+    EXPECT_EQ(defaults().arrayForKey(kMapKey), expected);
+
+    defaults().setValue(kMapKey, longMap(30, 40).toVariantList());  // a damaged store
+    EXPECT_EQ(exportedDocument().value(QStringLiteral("array")).toArray(), longMap(12, 16));
+}

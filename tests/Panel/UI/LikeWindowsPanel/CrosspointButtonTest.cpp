@@ -51,7 +51,7 @@ struct ScrollCase {
 TEST_F(CrosspointButtonTest, ScrollStepsClampsSendsShowsAndStoresTheLevel)
 {
     const ScrollCase cases[] = {
-        {1, 1, 50, 0.0, 49, 8, kConverted, "volume11"},      // sideways scroll lowers by 1
+        {1, 1, 50, 0.3, 51, 8, kConverted, "volume11"},      // any upward delta is one step
         {1, 1, 50, 10.0, 51, 8, kConverted, "volume11"},
         {1, 1, 50, 10.5, 52, 8, kConverted, "volume11"},
         {1, 1, 50, -10.0, 49, 8, kConverted, "volume11"},

@@ -146,17 +146,25 @@ TEST_F(GridViewTest, StartsFromTheStoredMapReadingAnythingMalformedAsOff)
     map[3] = QVariantList{true};                                     // column 4: only row 1 listed
     map[4] = QVariantList{true, true, true, true, true, true, true}; // column 5: rows 1-7
     QAVShareHelper::shared().setChannelMapArray(map.mid(0, 12));
+    platform::UserDefaults::standard().setValue("volume61", 30.0f);
     makeGrids();
     EXPECT_EQ(onButtons(*hardwareGrid), (std::set<std::pair<int, int>>{{2, 1}, {1, 4}, {1, 5}, {2, 5}, {3, 5}, {4, 5}}));
     EXPECT_EQ(onButtons(*playbackGrid), (std::set<std::pair<int, int>>{{6, 1}, {5, 5}, {6, 5}, {7, 5}, {12, 12}}));
     EXPECT_TRUE(takeCrosspoints().empty());
-    for (HoverButton* button : playbackGrid->buttonArray)
-        EXPECT_FLOAT_EQ(button->volume, 100);
+    // Switched on from the map, a button takes the level the interface is sent for it:
+    // the stored one, or 0 when none is stored; the others keep their 100.
+    EXPECT_FLOAT_EQ(find(*playbackGrid, 6, 1)->volume, 30);
+    EXPECT_EQ(find(*playbackGrid, 6, 1)->label->text(), "30");
+    EXPECT_FLOAT_EQ(find(*playbackGrid, 12, 12)->volume, 0);
+    EXPECT_FLOAT_EQ(find(*playbackGrid, 8, 1)->volume, 100);
 
     QAVShareHelper::shared().setChannelMapArray(map.mid(0, 4));  // shorter than most columns
+    platform::UserDefaults::standard().setValue("volume21", 45.0f);
     post("entranceFileSuccesName");
     EXPECT_EQ(onButtons(*hardwareGrid), (std::set<std::pair<int, int>>{{2, 1}, {1, 4}}));
     EXPECT_EQ(onButtons(*playbackGrid), (std::set<std::pair<int, int>>{{6, 1}}));
+    EXPECT_FLOAT_EQ(find(*hardwareGrid, 2, 1)->volume, 45);
+    EXPECT_TRUE(takeCrosspoints().empty());
 }
 
 TEST_F(GridViewTest, ClickOnSendsTheLevelPostsThenSwitchesTheRouteAndStoresBoth)

@@ -109,7 +109,7 @@ TEST_F(PresetPushTest, SendsEveryLoadedValueInOrder)
     EXPECT_EQ(defaults.integerForKey(QStringLiteral("HIKey")), 0);
     EXPECT_EQ(defaults.doubleForKey(QStringLiteral("MicIn1VolumeKey")), 25);
     EXPECT_EQ(defaults.doubleForKey(QStringLiteral("OTGOutVolume")), 50);
-    EXPECT_FALSE(defaults.hasKey(QStringLiteral("HPOutVolume"))) << "the headphone level is not stored";
+    EXPECT_EQ(defaults.objectForKey(QStringLiteral("HPOutVolume")), QVariant(100)) << "stored as the knob stores it";
 
     // The panels show the loaded switches.
     EXPECT_EQ(panel->micInView->btn48V()->state(), 1);
@@ -167,6 +167,32 @@ TEST_F(PresetPushTest, CrosspointOnBeforeAndAfterIsSentItsLevelAgain)
     // Row 5 is device channel 0; column 4 is bus 3.
     EXPECT_EQ(only(takeSent(), "set 1e"),
               QStringList({QStringLiteral("set 1e 0024 ") + hex2(HexPercentageConverter::percentToLevelCode(80))}));
+}
+
+TEST_F(PresetPushTest, RoutesOfADamagedOrShortColumnGoOffAsTheMatrixShowsThem)
+{
+    const struct {
+        const char* name;
+        QVariant column;
+    } cases[] = {
+        {"not all Booleans", QVariant(QVariantList{true, 1, true})},
+        {"shorter than the live route's row", QVariant(QVariantList{false, false})},
+    };
+    auto& shared = QAVShareHelper::shared();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        shared.outputUnits = records();
+        shared.outputUnits->at(0)->enableArray[0] = true;  // mic 1 live on column 1
+        shared.outputUnits->at(0)->enableArray[4] = true;  // playback 1 too
+        shared.outputUnits->at(0)->isStart = true;
+        shared.setChannelMapArray(QVariantList{c.column});
+        takeSent();
+        push();
+        EXPECT_EQ(only(takeSent(), "set 1e"), QStringList({"set 1e 0008 ff", "set 1e 0000 ff"}));
+        EXPECT_EQ(shared.outputUnits->at(0)->enableArray, std::vector<bool>(16, false));
+        EXPECT_FALSE(shared.outputUnits->at(0)->isStart);
+        EXPECT_TRUE(chipsOf(0).isEmpty());
+    }
 }
 
 struct MicGainCase {

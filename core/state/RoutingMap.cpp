@@ -1,0 +1,53 @@
+#include "core/state/RoutingMap.h"
+
+#include <algorithm>
+
+namespace routing_map {
+
+namespace {
+
+QVariant boundedEntry(const QVariant& entry) {
+    if (entry.typeId() != QMetaType::QVariantList) return entry;
+    const QVariantList flags = entry.toList();
+    return flags.size() > kMaxFlags ? QVariant(flags.mid(0, kMaxFlags)) : entry;
+}
+
+}  // namespace
+
+QVariantList bounded(const QVariantList& map) {
+    QVariantList cut;
+    const qsizetype columns = std::min<qsizetype>(map.size(), kMaxColumns);
+    for (qsizetype c = 0; c < columns; ++c) cut.append(boundedEntry(map.at(c)));
+    return cut;
+}
+
+QVariantList bounded(const QJsonArray& map) {
+    QVariantList cut;
+    const qsizetype columns = std::min<qsizetype>(map.size(), kMaxColumns);
+    for (qsizetype c = 0; c < columns; ++c) {
+        const QJsonValue entry = map.at(c);
+        if (!entry.isArray()) {
+            cut.append(entry.toVariant());
+            continue;
+        }
+        // Only the kept flags are converted: an over-long entry costs nothing more.
+        const QJsonArray flags = entry.toArray();
+        QVariantList kept;
+        const qsizetype rows = std::min<qsizetype>(flags.size(), kMaxFlags);
+        for (qsizetype r = 0; r < rows; ++r) kept.append(flags.at(r).toVariant());
+        cut.append(QVariant(kept));
+    }
+    return cut;
+}
+
+std::optional<std::vector<bool>> columnFlags(const QVariant& entry) {
+    if (entry.typeId() != QMetaType::QVariantList) return std::nullopt;
+    std::vector<bool> flags;
+    for (const QVariant& flag : entry.toList()) {
+        if (flag.typeId() != QMetaType::Bool) return std::nullopt;
+        flags.push_back(flag.toBool());
+    }
+    return flags;
+}
+
+}  // namespace routing_map
