@@ -177,7 +177,12 @@ INSTANTIATE_TEST_SUITE_P(
         CrashCase{"threads", 200, {"Exception Type:   SIGSEGV", "Exception Codes:  SEGV_MAPERR"}},
         CrashCase{"exception", 404,
                   {"Exception Type:   SIGABRT",
-                   "uncaught exception of type std::runtime_error: mixer state lost"}}),
+                   "uncaught exception of type std::runtime_error: mixer state lost"}},
+        // Worker threads overflow their stacks too: the listener thread, the simulated
+        // device's render thread and a sound card's capture thread.
+        CrashCase{"listener-overflow", 200, {"Exception Type:   SIGSEGV", "Thread "}},
+        CrashCase{"render-overflow", 200, {"Exception Type:   SIGSEGV", "Thread "}},
+        CrashCase{"capture-overflow", 200, {"Exception Type:   SIGSEGV", "Thread "}}),
     [](const auto& info) {
         std::string name = info.param.mode;
         std::replace(name.begin(), name.end(), '-', '_');
@@ -287,7 +292,9 @@ TEST(ReportServerAddress, OnlyHttpsOrThisMachineIsAccepted) {
     for (const auto& c : cases) {
         const std::optional<QString> refusal = reportServerRefusal(QString::fromLatin1(c.address));
         EXPECT_EQ(!refusal, c.accepted) << c.address;
-        if (refusal) EXPECT_TRUE(refusal->contains(QString::fromLatin1(c.address))) << c.address;
+        if (refusal) {
+            EXPECT_TRUE(refusal->contains(QString::fromLatin1(c.address))) << c.address;
+        }
     }
 }
 
