@@ -60,6 +60,18 @@ std::optional<long long> wholeNumber(const QJsonValue& value) {
     return static_cast<long long>(d);
 }
 
+// A write that stops short sets no error: only writing the rest again, which then fails
+// outright, makes the system name the cause (a full disk, a size limit).
+bool writeAll(QSaveFile& file, const QByteArray& bytes) {
+    qint64 done = 0;
+    while (done < bytes.size()) {
+        const qint64 written = file.write(bytes.constData() + done, bytes.size() - done);
+        if (written <= 0) return false;
+        done += written;
+    }
+    return true;
+}
+
 std::optional<QString> validUtf8(const QByteArray& bytes) {
     QStringDecoder decoder(QStringDecoder::Utf8);
     QString text = decoder(bytes);
@@ -97,7 +109,7 @@ void QAVExportFileHelper::encryptAndWrite(const QByteArray& plaintext, const QUr
     // instead of being lost in the buffered flush.
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered)) return fail(file.errorString());
-    if (file.write(sealed.box) != sealed.box.size()) {
+    if (!writeAll(file, sealed.box)) {
         const QString error = file.errorString();
         file.cancelWriting();
         return fail(error);
@@ -115,8 +127,11 @@ QJsonObject QAVExportFileHelper::readAndDecrypt(const QUrl& url) {
     if (path.isEmpty()) return fail(QStringLiteral("only local files can be read"));
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly)) return fail(file.errorString());
-    const QByteArray box = file.readAll();
+    // Read one byte past the bound, so a file that grows or misstates its size is caught too.
+    const QByteArray box = file.read(maxFileSize + 1);
     if (file.error() != QFileDevice::NoError) return fail(file.errorString());
+    if (box.size() > maxFileSize)
+        return fail(QStringLiteral("the file is larger than a preset can be (more than %1 bytes)").arg(maxFileSize));
 
     const preset::OpenResult opened = preset::open(deriveKey(keyMaterial()), box);
     if (!opened.plaintext) return fail(opened.error);
