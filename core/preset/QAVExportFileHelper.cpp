@@ -2,6 +2,7 @@
 
 #include "BuildSettings.h"
 #include "core/preset/SealedBox.h"
+#include "core/state/LevelRanges.h"
 #include "core/state/QAVShareHelper.h"
 #include "platform/foundation/Log.h"
 #include "platform/foundation/NotificationCenter.h"
@@ -71,6 +72,10 @@ bool writeAll(QSaveFile& file, const QByteArray& bytes) {
     }
     return true;
 }
+
+bool isGainCode(double level) { return level_ranges::gainCode(level).has_value(); }
+bool isHeadphoneLevel(double level) { return level_ranges::headphoneLevel(level).has_value(); }
+bool isOtgPercent(double percent) { return level_ranges::otgPercent(percent).has_value(); }
 
 std::optional<QString> validUtf8(const QByteArray& bytes) {
     QStringDecoder decoder(QStringDecoder::Utf8);
@@ -212,14 +217,20 @@ void QAVExportFileHelper::applyPreset(const QJsonObject& preset) {
     if (const QJsonValue rate = preset.value(QStringLiteral("sampleRate")); rate.isString())
         state.sampleRate = rate.toString();
 
-    const std::pair<const char*, double*> levels[] = {
-        {"micIn1volume", &state.micIn1Volume},
-        {"micIn2volume", &state.micIn2Volume},
-        {"micOutVolume", &state.micOutVolume},
-        {"micOTGOutVolume", &state.micOTGOutVolume},
+    // A level outside what its input or output takes is as damaged as one of the wrong
+    // type: its field keeps its value, so neither the push nor a later save sees it.
+    const struct {
+        const char* key;
+        double* field;
+        bool (*inRange)(double);
+    } levels[] = {
+        {"micIn1volume", &state.micIn1Volume, isGainCode},
+        {"micIn2volume", &state.micIn2Volume, isGainCode},
+        {"micOutVolume", &state.micOutVolume, isHeadphoneLevel},
+        {"micOTGOutVolume", &state.micOTGOutVolume, isOtgPercent},
     };
-    for (const auto& [key, field] : levels)
-        if (const QJsonValue level = preset.value(QLatin1String(key)); level.isDouble())
+    for (const auto& [key, field, inRange] : levels)
+        if (const QJsonValue level = preset.value(QLatin1String(key)); level.isDouble() && inRange(level.toDouble()))
             *field = level.toDouble();
 
     const std::pair<const char*, long long*> switches[] = {
@@ -228,7 +239,8 @@ void QAVExportFileHelper::applyPreset(const QJsonObject& preset) {
         {"hpMuteState", &state.hpMuteState},   {"hpHiState", &state.hpHiState},
     };
     for (const auto& [key, field] : switches)
-        if (const std::optional<long long> value = wholeNumber(preset.value(QLatin1String(key))))
+        if (const std::optional<long long> value = wholeNumber(preset.value(QLatin1String(key)));
+            value && (*value == 0 || *value == 1))
             *field = *value;
 
     if (const QJsonValue percent = preset.value(kIsPercentKey); percent.isBool())

@@ -8,9 +8,9 @@
 #include "Panel/utiles/SystemLook.h"
 #include "Panel/utiles/XQLabel.h"
 #include "Panel/utiles/view/XQCircularView.h"
+#include "core/state/LevelRanges.h"
 #include "core/state/QAVShareHelper.h"
 #include "core/usb/UsbRequests.h"
-#include "platform/foundation/CheckedNumbers.h"
 #include "platform/foundation/Log.h"
 #include "platform/foundation/MainQueue.h"
 #include "platform/foundation/UserDefaults.h"
@@ -93,7 +93,7 @@ std::optional<double> storedNumberOrZero(const QString& key)
 std::optional<double> storedOtgPercent()
 {
     const std::optional<double> stored = storedNumberOrZero(kOtgVolumeKey);
-    if (!stored || !(*stored >= 0 && *stored <= 100))
+    if (!stored || !level_ranges::otgPercent(*stored))
         return std::nullopt;
     return double(float(*stored));
 }
@@ -102,9 +102,9 @@ std::optional<qint64> storedHeadphoneLevel()
 {
     const std::optional<double> stored = storedNumberOrZero(kHeadphoneVolumeKey);
     // Checked before it is narrowed to the float it is read as.
-    if (!stored || !platform::roundedInRange(*stored, 0, kRangeHi))
+    if (!stored || !level_ranges::headphoneLevel(*stored))
         return std::nullopt;
-    return platform::roundedInRange(double(float(*stored)), 0, kRangeHi);
+    return level_ranges::headphoneLevel(double(float(*stored)));
 }
 
 bool storedSwitchOn(const QString& key)

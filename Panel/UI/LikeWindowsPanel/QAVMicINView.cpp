@@ -10,9 +10,9 @@
 #include "Panel/utiles/SystemLook.h"
 #include "Panel/utiles/XQLabel.h"
 #include "Panel/utiles/view/XQCircularView.h"
+#include "core/state/LevelRanges.h"
 #include "core/state/QAVShareHelper.h"
 #include "core/usb/UsbRequests.h"
-#include "platform/foundation/CheckedNumbers.h"
 #include "platform/foundation/MainQueue.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/UserDefaults.h"
@@ -99,7 +99,7 @@ std::optional<qint64> storedGainCode(const QString& key)
     const std::optional<double> stored = defaults.storedNumberForKey(key);
     if (!stored)
         return std::nullopt;
-    return platform::truncatedInRange(*stored, 0, kGainSteps);
+    return level_ranges::gainCode(*stored);
 }
 
 void storeSwitch(const QString& key, bool on) { platform::UserDefaults::standard().setValue(key, on ? 1 : 0); }

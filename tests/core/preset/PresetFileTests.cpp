@@ -611,7 +611,14 @@ INSTANTIATE_TEST_SUITE_P(
                       TypeMismatch{"hpHiState", "null"}, TypeMismatch{"isPercent", "0"},
                       TypeMismatch{"isPercent", "\"false\""}, TypeMismatch{"channelName2", "5"},
                       TypeMismatch{"array", "\"map\""}, TypeMismatch{"array", "[true,false]"},
-                      TypeMismatch{"array", "[[true,1]]"}, TypeMismatch{"array", "[[true],{}]"}),
+                      TypeMismatch{"array", "[[true,1]]"}, TypeMismatch{"array", "[[true],{}]"},
+                      // Out of range is as damaged as the wrong type, and is never taken at
+                      // the loudest end.
+                      TypeMismatch{"micIn1volume", "19"}, TypeMismatch{"micIn2volume", "-1"},
+                      TypeMismatch{"micIn1volume", "1e300"}, TypeMismatch{"micOutVolume", "1e308"},
+                      TypeMismatch{"micOutVolume", "127.5"}, TypeMismatch{"micOutVolume", "-1"},
+                      TypeMismatch{"micOTGOutVolume", "100.5"}, TypeMismatch{"micOTGOutVolume", "-1e-9"},
+                      TypeMismatch{"mic48VState", "2"}, TypeMismatch{"hpMuteState", "-1"}),
     [](const auto& info) {
         return std::string(info.param.key) + "_" + std::to_string(info.index);
     });
