@@ -6,10 +6,14 @@
 #include "Panel/utiles/XQLabel.h"
 #include "Panel/utiles/view/XQCircularView.h"
 #include "core/audio/Output.h"
+#include "core/preset/QAVExportFileHelper.h"
 #include "core/usb/HexPercentageConverter.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/UserDefaults.h"
 #include "platform/sim/SimulatedAudioSystem.h"
+
+#include <QJsonDocument>
+#include <QJsonObject>
 
 #include <cmath>
 #include <limits>
@@ -219,6 +223,35 @@ TEST_F(PresetPushTest, DamagedLevelsAreSkippedNotClamped)
         EXPECT_EQ(panel->outputView->output34VolumeView()->progress(), otgKnob);
         EXPECT_EQ(shared.hpratio, hpratio);
     }
+}
+
+// A hostile preset file, loaded as a user loads it: the damaged numbers change nothing
+// on the interface, and a text "1" does not turn phantom power on.
+TEST_F(PresetPushTest, AHostilePresetFileTurnsNothingUp)
+{
+    auto& shared = QAVShareHelper::shared();
+    shared.deviceName = QStringLiteral("Plovik One");
+    shared.micIn1Volume = 3;
+    shared.micOTGOutVolume = 40;
+    shared.micOutVolume = 50;
+    push();
+    ASSERT_EQ(hardware->level(0, 1), 50);
+    const std::uint8_t otgBefore = hardware->level(0, 3), gainBefore = hardware->level(1, 1);
+
+    const QString file = clean.dir() + QStringLiteral("/hostile.qav");
+    const QJsonObject preset{{"name", "Plovik One"},     {"micOutVolume", 1e308}, {"micOTGOutVolume", 1e308},
+                             {"micIn1volume", 1e300},    {"mic48VState", "1"}};
+    QAVExportFileHelper::shared().encryptAndWrite(QJsonDocument(preset).toJson(QJsonDocument::Compact),
+                                                  QUrl::fromLocalFile(file));
+    ASSERT_EQ(QAVExportFileHelper::shared().importPreset(QAVExportFileHelper::okResponse, QUrl::fromLocalFile(file)),
+              PresetImportResult::accepted);
+
+    EXPECT_EQ(hardware->level(0, 1), 50);
+    EXPECT_EQ(hardware->level(0, 2), 50);
+    EXPECT_EQ(hardware->level(0, 3), otgBefore);
+    EXPECT_EQ(hardware->level(1, 1), gainBefore);
+    EXPECT_FALSE(hardware->phantom48V());
+    EXPECT_EQ(shared.micOutVolume, 50);
 }
 
 struct HeadphoneCase {
