@@ -11,6 +11,7 @@
 #include "core/state/LevelRanges.h"
 #include "core/state/QAVShareHelper.h"
 #include "core/usb/UsbRequests.h"
+#include "platform/foundation/CheckedNumbers.h"
 #include "platform/foundation/Log.h"
 #include "platform/foundation/MainQueue.h"
 #include "platform/foundation/UserDefaults.h"
@@ -20,6 +21,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <optional>
 
 namespace {
@@ -67,9 +69,11 @@ private:
     QString image_;
 };
 
+// Only ever given the levels of this panel; anything no integer holds shows as 0.
 qint64 wholePart(double value)
 {
-    return qint64(std::trunc(value));
+    return platform::truncatedInRange(value, std::numeric_limits<qint64>::min(), std::numeric_limits<qint64>::max())
+        .value_or(0);
 }
 
 // Rounds half up, as the interface's level arithmetic has always done.
