@@ -19,7 +19,8 @@ trap 'rm -f "$summary_log"' EXIT
 echo "== build and tests"
 build_and_test build -DCMAKE_BUILD_TYPE=RelWithDebInfo
 echo "== AddressSanitizer + UndefinedBehaviorSanitizer"
-ASAN_OPTIONS=detect_leaks=0 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
+ASAN_OPTIONS=detect_leaks=1 LSAN_OPTIONS=suppressions="$PWD/scripts/lsan.supp" \
+  UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
   build_and_test build-asan -DCMAKE_BUILD_TYPE=Debug -DPLOVIK_SANITIZE=address
 echo "== ThreadSanitizer"
 CTEST_ARGS="-L tsan" TSAN_OPTIONS=halt_on_error=1 \

@@ -1,6 +1,7 @@
 #include "core/audio/Engine.h"
 
 #include "platform/foundation/Log.h"
+#include "platform/foundation/CheckedNumbers.h"
 
 #include <cmath>
 
@@ -87,8 +88,11 @@ Status Engine::renderNotification(void* context, std::uint32_t* actionFlags,
     if (!timeStamp || !ioData || (ioData->numberBuffers > 0 && !ioData->buffers)) return kNoError;
     auto* self = static_cast<Engine*>(context);
     const double t = timeStamp->sampleTime;
-    if (!std::isfinite(t)) return kNoError;
-    const auto start = static_cast<std::int64_t>(t);
+    // Far beyond any real stream, and with room left for the block's end.
+    constexpr long long kSampleTimeLimit = 1LL << 62;
+    const std::optional<long long> whole = platform::truncatedInRange(t, -kSampleTimeLimit, kSampleTimeLimit);
+    if (!whole) return kNoError;
+    const std::int64_t start = *whole;
     const std::int64_t end = start + frameCount;
     if (self->buffer.store(*ioData, start, end) != CircularBufferError::noError) return kNoError;
     self->updateVolumeIntensity(*ioData);

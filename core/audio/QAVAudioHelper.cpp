@@ -6,6 +6,7 @@
 #include "core/usb/HexPercentageConverter.h"
 #include "core/usb/LevelCodes.h"
 #include "core/usb/UsbRequests.h"
+#include "platform/foundation/CheckedNumbers.h"
 #include "platform/foundation/Log.h"
 #include "platform/foundation/MainQueue.h"
 #include "platform/foundation/NotificationCenter.h"
@@ -14,6 +15,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <mutex>
 #include <optional>
 #include <set>
@@ -121,7 +123,10 @@ void QAVAudioHelper::setDevice(std::shared_ptr<AudioDevice> device, bool restore
     QAVShareHelper::shared().hardwareDevice = hardwareDevice;
     if (hardwareDevice) {
         if (const auto rate = hardwareDevice->nominalSampleRate()) {
-            QAVShareHelper::shared().sampleRate = QString::number(static_cast<long long>(*rate)) + QStringLiteral("Hz");
+            // A rate no long long holds is no rate: it reads as 0.
+            const long long whole =
+                platform::truncatedInRange(*rate, 0, std::numeric_limits<long long>::max()).value_or(0);
+            QAVShareHelper::shared().sampleRate = QString::number(whole) + QStringLiteral("Hz");
             platform::NotificationCenter::defaultCenter().post(QStringLiteral("changeSampeRate"));
         }
     }

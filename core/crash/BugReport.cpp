@@ -11,6 +11,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QHostAddress>
 #include <QSaveFile>
 #include <QStandardPaths>
 
@@ -57,7 +58,22 @@ QString uploadUrl(QString server) {
     return server + QLatin1String(kUploadPath);
 }
 
+bool isLoopbackHost(const QString& host) {
+    if (host.compare(QLatin1String("localhost"), Qt::CaseInsensitive) == 0) return true;
+    QHostAddress address;
+    return address.setAddress(host) && address.isLoopback();
+}
+
 }  // namespace
+
+std::optional<QString> reportServerRefusal(const QString& reportServer) {
+    const QUrl url(reportServer);
+    if (url.scheme() == QLatin1String("https") && !url.host().isEmpty()) return std::nullopt;
+    if (url.scheme() == QLatin1String("http") && isLoopbackHost(url.host())) return std::nullopt;
+    return QStringLiteral("Crash reports are kept but not uploaded: the report server address %1 "
+                          "is not https, and a crash log must not travel in clear")
+        .arg(reportServer);
+}
 
 bool isDebuggerAttached() { return isDebuggerAttached(QStringLiteral("/proc/self/status")); }
 
@@ -77,7 +93,7 @@ bool isDebuggerAttached(const QString& statusPath) {
 }
 
 QString bugReportFilePath() {
-    return QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation) +
+    return QStandardPaths::writableLocation(QStandardPaths::AppDataLocation) +
            QStringLiteral("/test.txt");
 }
 
@@ -126,6 +142,10 @@ void setupBugReport(const QString& reportServer) {
     }
     if (reportServer.isEmpty()) {
         log::printLine("Crash reports are kept but not uploaded: no report server is configured");
+        return;
+    }
+    if (const std::optional<QString> refusal = reportServerRefusal(reportServer)) {
+        log::printLine(*refusal);
         return;
     }
     if (!reporter->hasPendingReport()) return;

@@ -7,6 +7,7 @@
 #include <QVariantMap>
 
 #include <memory>
+#include <optional>
 
 namespace platform::crash {
 class CrashReporter;
@@ -24,6 +25,10 @@ void setupBugReport();
 // The same against the given server base address (scheme and host).
 void setupBugReport(const QString& reportServer);
 
+// Why reports must not go to that server, or nothing when they may: a crash log goes
+// out only over https, or in clear to this machine (a local test server).
+std::optional<QString> reportServerRefusal(const QString& reportServer);
+
 // Whether a tracer is attached to this process (TracerPid of the status file).
 bool isDebuggerAttached();
 bool isDebuggerAttached(const QString& statusPath);
@@ -35,5 +40,5 @@ void finishReportUpload(const std::shared_ptr<platform::crash::CrashReporter>& r
 // The nine text fields of the upload form.
 QVariantMap bugReportFormFields();
 
-// "test.txt" in the user's documents folder.
+// "test.txt" in the application's own data folder, never among the user's documents.
 QString bugReportFilePath();

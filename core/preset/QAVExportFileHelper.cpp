@@ -2,6 +2,7 @@
 
 #include "BuildSettings.h"
 #include "core/preset/SealedBox.h"
+#include "core/state/LevelRanges.h"
 #include "core/state/QAVShareHelper.h"
 #include "core/state/RoutingMap.h"
 #include "platform/foundation/Log.h"
@@ -59,6 +60,22 @@ std::optional<long long> wholeNumber(const QJsonValue& value) {
     return static_cast<long long>(d);
 }
 
+// A write that stops short sets no error: only writing the rest again, which then fails
+// outright, makes the system name the cause (a full disk, a size limit).
+bool writeAll(QSaveFile& file, const QByteArray& bytes) {
+    qint64 done = 0;
+    while (done < bytes.size()) {
+        const qint64 written = file.write(bytes.constData() + done, bytes.size() - done);
+        if (written <= 0) return false;
+        done += written;
+    }
+    return true;
+}
+
+bool isGainCode(double level) { return level_ranges::gainCode(level).has_value(); }
+bool isHeadphoneLevel(double level) { return level_ranges::headphoneLevel(level).has_value(); }
+bool isOtgPercent(double percent) { return level_ranges::otgPercent(percent).has_value(); }
+
 std::optional<QString> validUtf8(const QByteArray& bytes) {
     QStringDecoder decoder(QStringDecoder::Utf8);
     QString text = decoder(bytes);
@@ -96,7 +113,7 @@ void QAVExportFileHelper::encryptAndWrite(const QByteArray& plaintext, const QUr
     // instead of being lost in the buffered flush.
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered)) return fail(file.errorString());
-    if (file.write(sealed.box) != sealed.box.size()) {
+    if (!writeAll(file, sealed.box)) {
         const QString error = file.errorString();
         file.cancelWriting();
         return fail(error);
@@ -114,8 +131,11 @@ QJsonObject QAVExportFileHelper::readAndDecrypt(const QUrl& url) {
     if (path.isEmpty()) return fail(QStringLiteral("only local files can be read"));
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly)) return fail(file.errorString());
-    const QByteArray box = file.readAll();
+    // Read one byte past the bound, so a file that grows or misstates its size is caught too.
+    const QByteArray box = file.read(maxFileSize + 1);
     if (file.error() != QFileDevice::NoError) return fail(file.errorString());
+    if (box.size() > maxFileSize)
+        return fail(QStringLiteral("the file is larger than a preset can be (more than %1 bytes)").arg(maxFileSize));
 
     const preset::OpenResult opened = preset::open(deriveKey(keyMaterial()), box);
     if (!opened.plaintext) return fail(opened.error);
@@ -196,14 +216,20 @@ void QAVExportFileHelper::applyPreset(const QJsonObject& preset) {
     if (const QJsonValue rate = preset.value(QStringLiteral("sampleRate")); rate.isString())
         state.sampleRate = rate.toString();
 
-    const std::pair<const char*, double*> levels[] = {
-        {"micIn1volume", &state.micIn1Volume},
-        {"micIn2volume", &state.micIn2Volume},
-        {"micOutVolume", &state.micOutVolume},
-        {"micOTGOutVolume", &state.micOTGOutVolume},
+    // A level outside what its input or output takes is as damaged as one of the wrong
+    // type: its field keeps its value, so neither the push nor a later save sees it.
+    const struct {
+        const char* key;
+        double* field;
+        bool (*inRange)(double);
+    } levels[] = {
+        {"micIn1volume", &state.micIn1Volume, isGainCode},
+        {"micIn2volume", &state.micIn2Volume, isGainCode},
+        {"micOutVolume", &state.micOutVolume, isHeadphoneLevel},
+        {"micOTGOutVolume", &state.micOTGOutVolume, isOtgPercent},
     };
-    for (const auto& [key, field] : levels)
-        if (const QJsonValue level = preset.value(QLatin1String(key)); level.isDouble())
+    for (const auto& [key, field, inRange] : levels)
+        if (const QJsonValue level = preset.value(QLatin1String(key)); level.isDouble() && inRange(level.toDouble()))
             *field = level.toDouble();
 
     const std::pair<const char*, long long*> switches[] = {
@@ -212,7 +238,8 @@ void QAVExportFileHelper::applyPreset(const QJsonObject& preset) {
         {"hpMuteState", &state.hpMuteState},   {"hpHiState", &state.hpHiState},
     };
     for (const auto& [key, field] : switches)
-        if (const std::optional<long long> value = wholeNumber(preset.value(QLatin1String(key))))
+        if (const std::optional<long long> value = wholeNumber(preset.value(QLatin1String(key)));
+            value && (*value == 0 || *value == 1))
             *field = *value;
 
     if (const QJsonValue percent = preset.value(kIsPercentKey); percent.isBool())

@@ -22,6 +22,10 @@ public:
     // The dialog answer that means OK.
     static constexpr int okResponse = 1;
 
+    // A real preset is about 2 KB; anything past this bound is refused unread, so a huge
+    // file can neither stall the window nor fill the memory.
+    static constexpr qint64 maxFileSize = 1 << 20;
+
     // Pads or cuts the key material to an AES key: up to 15 bytes -> 16, 16 to 23 ->
     // 24, 24 to 31 -> 32 (zero bytes appended), 32 and more -> the first 32.
     static QByteArray deriveKey(const QByteArray& material);
@@ -29,7 +33,8 @@ public:
     // Seals the plaintext under the preset key and writes the file; prints the outcome.
     void encryptAndWrite(const QByteArray& plaintext, const QUrl& url);
 
-    // Opens the file; empty on every failure, each failure printed.
+    // Opens the file; empty on every failure, each failure printed. A file larger than
+    // maxFileSize fails before it is deciphered.
     QJsonObject readAndDecrypt(const QUrl& url);
 
     // The save dialog's completion: acts only on okResponse with a file.

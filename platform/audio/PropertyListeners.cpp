@@ -1,11 +1,13 @@
 #include "platform/audio/PropertyListeners.h"
 
+#include "platform/crash/ThreadSignalStack.h"
+
 #include <algorithm>
 
 namespace platform::audio {
 
 PropertyListeners::PropertyListeners(AudioDevice* owner) : owner_(owner) {
-    thread_ = std::thread([this] { run(); });
+    thread_ = platform::crash::startThread([this] { run(); });
 }
 
 PropertyListeners::~PropertyListeners() { stop(); }

@@ -1,11 +1,15 @@
 #include "platform/foundation/UserDefaults.h"
 
 #include "BuildSettings.h"
+#include "platform/foundation/CheckedNumbers.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonValue>
 #include <QSettings>
+
+#include <cmath>
+#include <limits>
 
 namespace platform {
 namespace {
@@ -60,7 +64,10 @@ bool UserDefaults::hasKey(const QString& key) const {
 
 long long UserDefaults::integerForKey(const QString& key) const {
     const QVariant v = objectForKey(key);
-    if (v.typeId() == QMetaType::Double) return static_cast<long long>(v.toDouble());
+    if (v.typeId() == QMetaType::Double)
+        return truncatedInRange(v.toDouble(), std::numeric_limits<long long>::min(),
+                                std::numeric_limits<long long>::max())
+            .value_or(0);
     return v.toLongLong();
 }
 
@@ -76,7 +83,36 @@ bool UserDefaults::boolForKey(const QString& key) const {
 double UserDefaults::doubleForKey(const QString& key) const { return objectForKey(key).toDouble(); }
 
 float UserDefaults::floatForKey(const QString& key) const {
-    return static_cast<float>(doubleForKey(key));
+    const double value = doubleForKey(key);
+    constexpr float infinity = std::numeric_limits<float>::infinity();
+    if (std::isfinite(value) && std::fabs(value) > std::numeric_limits<float>::max())
+        return value > 0 ? infinity : -infinity;
+    return static_cast<float>(value);
+}
+
+std::optional<long long> UserDefaults::storedIntegerForKey(const QString& key) const {
+    const QVariant v = objectForKey(key);
+    switch (v.typeId()) {
+    case QMetaType::Int:
+    case QMetaType::UInt:
+    case QMetaType::LongLong:
+        return v.toLongLong();
+    default:
+        return std::nullopt;
+    }
+}
+
+std::optional<double> UserDefaults::storedNumberForKey(const QString& key) const {
+    const QVariant v = objectForKey(key);
+    switch (v.typeId()) {
+    case QMetaType::Int:
+    case QMetaType::UInt:
+    case QMetaType::LongLong:
+    case QMetaType::Double:
+        return v.toDouble();
+    default:
+        return std::nullopt;
+    }
 }
 
 QString UserDefaults::stringForKey(const QString& key) const {

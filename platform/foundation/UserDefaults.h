@@ -10,6 +10,7 @@
 
 #include <memory>
 #include <mutex>
+#include <optional>
 
 class QSettings;
 
@@ -24,10 +25,18 @@ public:
 
     QVariant objectForKey(const QString& key) const;  // invalid when absent
     bool hasKey(const QString& key) const;
+    // A floating-point value is truncated; one outside what a long long holds reads as 0.
     long long integerForKey(const QString& key) const;
     bool boolForKey(const QString& key) const;
     double doubleForKey(const QString& key) const;
+    // A value beyond what a float holds reads as an infinity of its sign.
     float floatForKey(const QString& key) const;
+    // The stored value only when it is of the asked type: an integer; a number (integer
+    // or floating point). Nothing for a missing key, and nothing for a text, a Boolean,
+    // a list or a fraction where an integer is asked for, so that a damaged setting is
+    // told apart from a stored 0.
+    std::optional<long long> storedIntegerForKey(const QString& key) const;
+    std::optional<double> storedNumberForKey(const QString& key) const;
     QString stringForKey(const QString& key) const;
     QVariantList arrayForKey(const QString& key) const;
     QStringList allKeys() const;

@@ -25,6 +25,19 @@ QString entryText(const QString& identifier, const QString& programPath) {
         .arg(name.isEmpty() ? identifier : name, quoteExecArgument(programPath), identifier);
 }
 
+bool isTrue(const QString& value) { return value.compare(QLatin1String("true"), Qt::CaseInsensitive) == 0; }
+
+bool isFalse(const QString& value) { return value.compare(QLatin1String("false"), Qt::CaseInsensitive) == 0; }
+
+// The user (a settings dialog) or the desktop turns a login item off by marking its entry
+// hidden or not enabled; writing the entry again would turn it back on behind their back.
+bool isSwitchedOff(const QString& entryPath) {
+    const auto keys = readDesktopEntryGroup(entryPath);
+    if (!keys) return false;
+    return isTrue(keys->value(QStringLiteral("Hidden"))) ||
+           isFalse(keys->value(QStringLiteral("X-GNOME-Autostart-enabled")));
+}
+
 }  // namespace
 
 QString autostartDirectory() { return configHome() + QStringLiteral("/autostart"); }
@@ -34,6 +47,7 @@ QString loginItemPath(const QString& identifier) {
 }
 
 bool registerLoginItem(const QString& identifier, const QString& programPath, QString* error) {
+    if (isSwitchedOff(loginItemPath(identifier))) return true;
     if (!QDir().mkpath(autostartDirectory())) {
         if (error) *error = QStringLiteral("Cannot create the folder %1").arg(autostartDirectory());
         return false;

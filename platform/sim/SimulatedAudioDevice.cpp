@@ -1,5 +1,7 @@
 #include "platform/sim/SimulatedAudioDevice.h"
 
+#include "platform/crash/ThreadSignalStack.h"
+
 #include <algorithm>
 #include <chrono>
 #include <cmath>
@@ -222,7 +224,7 @@ void SimulatedAudioDevice::startRendering() {
     std::lock_guard lock(threadMutex_);
     if (rendering_.load()) return;
     rendering_.store(true);
-    thread_ = std::thread([this] { renderLoop(); });
+    thread_ = platform::crash::startThread([this] { renderLoop(); });
 }
 
 void SimulatedAudioDevice::stopRendering() {

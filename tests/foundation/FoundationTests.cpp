@@ -7,6 +7,7 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <thread>
 
 using platform::NotificationCenter;
@@ -108,6 +109,41 @@ TEST(UserDefaults, ValuesKeepTheirTypesAcrossAReopen) {
     EXPECT_EQ(d.stringForKey("channelName1"), "Vocal, lead");
     EXPECT_EQ(d.integerForKey("HIKey"), 1);
     EXPECT_TRUE(d.allKeys().contains("channelName1"));
+}
+
+// A damaged settings file can hold anything under a key; the typed reads must neither
+// take a text for a number nor turn an out-of-range number into an integer.
+TEST(UserDefaults, NumberReadsOfDamagedValues) {
+    testing_support::CleanState clean;
+    auto& d = UserDefaults::standard();
+    const struct {
+        QVariant stored;
+        long long integer;
+        std::optional<long long> storedInteger;
+        std::optional<double> storedNumber;
+    } cases[] = {
+        {1, 1, 1, 1.0},
+        {-3, -3, -3, -3.0},
+        {2.75, 2, std::nullopt, 2.75},
+        {1e300, 0, std::nullopt, 1e300},
+        {-1e300, 0, std::nullopt, -1e300},
+        {9.3e18, 0, std::nullopt, 9.3e18},
+        {QString("1"), 1, std::nullopt, std::nullopt},
+        {true, 1, std::nullopt, std::nullopt},
+        {QVariantList{1}, 0, std::nullopt, std::nullopt},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.stored.toString().toStdString() + " of type " + c.stored.typeName());
+        d.setValue("key", c.stored);
+        EXPECT_EQ(d.integerForKey("key"), c.integer);
+        EXPECT_EQ(d.storedIntegerForKey("key"), c.storedInteger);
+        EXPECT_EQ(d.storedNumberForKey("key"), c.storedNumber);
+    }
+    d.setValue("key", 1e300);
+    EXPECT_EQ(d.floatForKey("key"), std::numeric_limits<float>::infinity());
+    d.removeObjectForKey("key");
+    EXPECT_EQ(d.storedIntegerForKey("key"), std::nullopt);
+    EXPECT_EQ(d.storedNumberForKey("key"), std::nullopt);
 }
 
 TEST(MainQueue, DelayedWorkRunsOnTheMainThreadAfterTheDelay) {

@@ -8,8 +8,10 @@
 #include "Panel/utiles/SystemLook.h"
 #include "Panel/utiles/XQLabel.h"
 #include "Panel/utiles/view/XQCircularView.h"
+#include "core/state/LevelRanges.h"
 #include "core/state/QAVShareHelper.h"
 #include "core/usb/UsbRequests.h"
+#include "platform/foundation/CheckedNumbers.h"
 #include "platform/foundation/Log.h"
 #include "platform/foundation/MainQueue.h"
 #include "platform/foundation/UserDefaults.h"
@@ -19,6 +21,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
+#include <optional>
 
 namespace {
 
@@ -65,9 +69,11 @@ private:
     QString image_;
 };
 
+// Only ever given the levels of this panel; anything no integer holds shows as 0.
 qint64 wholePart(double value)
 {
-    return qint64(std::trunc(value));
+    return platform::truncatedInRange(value, std::numeric_limits<qint64>::min(), std::numeric_limits<qint64>::max())
+        .value_or(0);
 }
 
 // Rounds half up, as the interface's level arithmetic has always done.
@@ -76,13 +82,38 @@ qint64 roundedLevel(double value)
     return wholePart(value + 0.5);
 }
 
-// Stored levels come from this program or a preset file; anything outside what the
-// outputs take is shown and sent at the nearer end instead of wrapping in the byte.
-double clampedOrZero(double value, double top)
+// A stored level is read as 0 when none is stored, and as nothing when the stored value
+// is damaged (not a number, or beyond what the output takes): the restore then leaves
+// that output as it is instead of guessing, least of all at the loudest end.
+std::optional<double> storedNumberOrZero(const QString& key)
 {
-    if (!(value > 0))
-        return 0;
-    return std::min(value, top);
+    const auto& defaults = platform::UserDefaults::standard();
+    if (!defaults.hasKey(key))
+        return 0.0;
+    return defaults.storedNumberForKey(key);
+}
+
+// The OTG percent, read as a float as the knob stores it.
+std::optional<double> storedOtgPercent()
+{
+    const std::optional<double> stored = storedNumberOrZero(kOtgVolumeKey);
+    if (!stored || !level_ranges::otgPercent(*stored))
+        return std::nullopt;
+    return double(float(*stored));
+}
+
+std::optional<qint64> storedHeadphoneLevel()
+{
+    const std::optional<double> stored = storedNumberOrZero(kHeadphoneVolumeKey);
+    // Checked before it is narrowed to the float it is read as.
+    if (!stored || !level_ranges::headphoneLevel(*stored))
+        return std::nullopt;
+    return level_ranges::headphoneLevel(double(float(*stored)));
+}
+
+bool storedSwitchOn(const QString& key)
+{
+    return platform::UserDefaults::standard().storedIntegerForKey(key) == 1;
 }
 
 std::uint8_t levelByte(qint64 level)
@@ -347,39 +378,43 @@ void QAVHardwareOutView::restoreOutputState()
     auto& shared = QAVShareHelper::shared();
     auto& defaults = platform::UserDefaults::standard();
 
-    const double otgPercent = clampedOrZero(defaults.floatForKey(kOtgVolumeKey), 100);
-    output34VolumeView_->setProgress(otgPercent);
-    shared.otgratio = float(otgPercent / 100.0);
-    shared.micOTGOutVolume = otgPercent;
-    sendOtgLevel(otgLevelForPercent(otgPercent));
+    if (const std::optional<double> otgPercent = storedOtgPercent()) {
+        output34VolumeView_->setProgress(*otgPercent);
+        shared.otgratio = float(*otgPercent / 100.0);
+        shared.micOTGOutVolume = *otgPercent;
+        sendOtgLevel(otgLevelForPercent(*otgPercent));
+    }
 
-    // Stored switches count as on only when they hold exactly 1.
-    const bool hiOn = defaults.integerForKey(kHiKey) == 1;
+    // Stored switches count as on only when they hold the integer 1.
+    const bool hiOn = storedSwitchOn(kHiKey);
     if (hiBtn_)
         hiBtn_->setState(hiOn ? 1 : 0);
     setDeviceHi(kHiModeUnit, hiOn ? 1 : 0);
 
-    const bool muted = defaults.integerForKey(kHeadphoneMuteKey) == 1;
+    const bool muted = storedSwitchOn(kHeadphoneMuteKey);
     if (out12butn_)
         out12butn_->setState(muted ? 1 : 0);
     sendHeadphoneMute(muted);
 
-    const qint64 level = roundedLevel(clampedOrZero(defaults.floatForKey(kHeadphoneVolumeKey), kRangeHi));
-    sendHeadphoneLevel(level);
-    shared.micOutVolume = double(level);
+    // A damaged level leaves the headphones at the level last sent, and the knob shows that.
+    if (const std::optional<qint64> restored = storedHeadphoneLevel()) {
+        sendHeadphoneLevel(*restored);
+        shared.micOutVolume = double(*restored);
+    }
+    const double level = shared.micOutVolume;
 
     isPercent_ = defaults.boolForKey(kIsPercentKey);
     if (isPercent_) {
         output12VolumeView_->avgCount = 100;
         const bool hiStateOn = hiBtn_ && hiBtn_->state().value_or(0) != 0;
-        const double ratio = double(level) / (hiStateOn ? kRangeHi : kRangeNormal);
+        const double ratio = level / (hiStateOn ? kRangeHi : kRangeNormal);
         shared.hpratio = float(ratio);
         output12VolumeView_->setProgress(ratio * 100);
         showHeadphonePercent(wholePart(ratio * 100));
     } else {
         output12VolumeView_->avgCount = headphoneRange();
-        output12VolumeView_->setProgress(double(level));
-        showHeadphoneDb(double(level));
-        shared.hpratio = headphoneMeterRatio(double(level), headphoneRange());
+        output12VolumeView_->setProgress(level);
+        showHeadphoneDb(level);
+        shared.hpratio = headphoneMeterRatio(level, headphoneRange());
     }
 }

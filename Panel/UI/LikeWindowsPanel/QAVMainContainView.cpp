@@ -19,6 +19,7 @@
 #include "core/audio/CrosspointLevels.h"
 #include "core/audio/Engine.h"
 #include "core/audio/Output.h"
+#include "core/state/LevelRanges.h"
 #include "core/state/QAVShareHelper.h"
 #include "core/state/RoutingMap.h"
 #include "core/usb/HexPercentageConverter.h"
@@ -44,15 +45,6 @@ constexpr int kSourceRows = 12;
 constexpr int kDestinationColumns = 12;
 
 using Units = std::vector<std::shared_ptr<Engine>>;
-
-// A stored or loaded number as a request byte: damaged presets can carry anything.
-std::uint8_t byteFrom(double value)
-{
-    if (!(value >= 0)) return 0;  // NaN and negatives
-    return static_cast<std::uint8_t>(std::min(value, 255.0));
-}
-
-double finiteOrZero(double value) { return std::isfinite(value) ? value : 0.0; }
 
 std::optional<double> levelOf(const Units& units, std::size_t index)
 {
@@ -230,36 +222,40 @@ void QAVMainContainView::pushPreset()
     recoverLastBuildUI();
 }
 
+// A loaded level outside what its input or output takes is damaged: that step is
+// skipped and the interface keeps what it has, rather than taking the nearer end.
 void QAVMainContainView::pushMicGains()
 {
     auto& shared = QAVShareHelper::shared();
     auto& defaults = platform::UserDefaults::standard();
-    // Codes above 18 go out as they are; only what a byte cannot hold is clamped.
-    shared.micIn1Volume = finiteOrZero(std::clamp(shared.micIn1Volume, 0.0, 255.0));
-    shared.micIn2Volume = finiteOrZero(std::clamp(shared.micIn2Volume, 0.0, 255.0));
-    const std::uint8_t code1 = byteFrom(shared.micIn1Volume);
-    setDeviceVolume(1, 1, code1);
-    micInView->inputVolumeView()->setProgress(code1);
-    defaults.setValue(QStringLiteral("MicIn1VolumeKey"), shared.micIn1Volume);
-    micInView->micVolumeLabel()->setText(micGainText(QStringLiteral("Mic 1："), code1));
+    if (const std::optional<long long> gain = level_ranges::gainCode(shared.micIn1Volume)) {
+        const auto code1 = static_cast<std::uint8_t>(*gain);
+        setDeviceVolume(1, 1, code1);
+        micInView->inputVolumeView()->setProgress(code1);
+        defaults.setValue(QStringLiteral("MicIn1VolumeKey"), shared.micIn1Volume);
+        micInView->micVolumeLabel()->setText(micGainText(QStringLiteral("Mic 1："), code1));
+    }
 
-    const std::uint8_t code2 = byteFrom(shared.micIn2Volume);
-    setDeviceVolume(1, 2, code2);
-    micInView->inputVolumeView2()->setProgress(code2);
-    defaults.setValue(QStringLiteral("MicIn2VolumeKey"), shared.micIn2Volume);
-    micInView->mic2VolumeLabel()->setText(micGainText(QStringLiteral("Mic 2："), code2));
+    if (const std::optional<long long> gain = level_ranges::gainCode(shared.micIn2Volume)) {
+        const auto code2 = static_cast<std::uint8_t>(*gain);
+        setDeviceVolume(1, 2, code2);
+        micInView->inputVolumeView2()->setProgress(code2);
+        defaults.setValue(QStringLiteral("MicIn2VolumeKey"), shared.micIn2Volume);
+        micInView->mic2VolumeLabel()->setText(micGainText(QStringLiteral("Mic 2："), code2));
+    }
 }
 
 void QAVMainContainView::pushOtgLevel()
 {
     auto& shared = QAVShareHelper::shared();
-    // A percent: a damaged preset's value is held to the knob's travel.
-    const double loaded = finiteOrZero(shared.micOTGOutVolume);
-    const float percent = static_cast<float>(std::clamp(loaded, 0.0, 100.0));
+    const std::optional<double> loaded = level_ranges::otgPercent(shared.micOTGOutVolume);
+    if (!loaded) return;
+    const float percent = static_cast<float>(*loaded);
     platform::UserDefaults::standard().setValue(QStringLiteral("OTGOutVolume"), static_cast<double>(percent));
     outputView->output34VolumeView()->setProgress(percent);
     shared.otgratio = percent / 100.0f;
-    const std::uint8_t level = byteFrom(static_cast<double>(percent) * 127 / 100 + 0.5);
+    // 0..100 % gives 0..127.
+    const auto level = static_cast<std::uint8_t>(static_cast<double>(percent) * 127 / 100 + 0.5);
     setDeviceVolume(0, 3, level);
     setDeviceVolume(0, 4, level);
 }
@@ -307,7 +303,9 @@ void QAVMainContainView::pushSwitches()
 void QAVMainContainView::pushHeadphoneLevel()
 {
     auto& shared = QAVShareHelper::shared();
-    const std::uint8_t level = byteFrom(finiteOrZero(shared.micOutVolume) + 0.5);
+    const std::optional<long long> rounded = level_ranges::headphoneLevel(shared.micOutVolume);
+    if (!rounded) return;
+    const auto level = static_cast<std::uint8_t>(*rounded);
     setDeviceVolume(0, 1, level);
     setDeviceVolume(0, 2, level);
     shared.micOutVolume = level;

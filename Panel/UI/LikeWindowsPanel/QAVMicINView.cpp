@@ -10,6 +10,7 @@
 #include "Panel/utiles/SystemLook.h"
 #include "Panel/utiles/XQLabel.h"
 #include "Panel/utiles/view/XQCircularView.h"
+#include "core/state/LevelRanges.h"
 #include "core/state/QAVShareHelper.h"
 #include "core/usb/UsbRequests.h"
 #include "platform/foundation/MainQueue.h"
@@ -20,6 +21,7 @@
 #include <QLabel>
 
 #include <algorithm>
+#include <optional>
 
 namespace {
 
@@ -84,7 +86,21 @@ QString gainText(const QString& prefix, qint64 decibels)
     return prefix + QString::number(decibels) + QStringLiteral("dB");
 }
 
-long long storedInteger(const QString& key) { return platform::UserDefaults::standard().integerForKey(key); }
+// Only the stored integer 1 is on: a text "1" or a Boolean is damage, not a setting.
+bool storedSwitchOn(const QString& key) { return platform::UserDefaults::standard().storedIntegerForKey(key) == 1; }
+
+// The stored gain code, 0 when none is stored; nothing when the stored value is damaged
+// (not a number, or outside the knob's steps), so the interface keeps the gain it has.
+std::optional<qint64> storedGainCode(const QString& key)
+{
+    const auto& defaults = platform::UserDefaults::standard();
+    if (!defaults.hasKey(key))
+        return 0;
+    const std::optional<double> stored = defaults.storedNumberForKey(key);
+    if (!stored)
+        return std::nullopt;
+    return level_ranges::gainCode(*stored);
+}
 
 void storeSwitch(const QString& key, bool on) { platform::UserDefaults::standard().setValue(key, on ? 1 : 0); }
 
@@ -224,15 +240,15 @@ void QAVMicINView::restoreInputState()
 {
     auto& shared = QAVShareHelper::shared();
 
-    const bool phantomOn = storedInteger(k48VKey) == 1;
+    const bool phantomOn = storedSwitchOn(k48VKey);
     btn48V_->setState(phantomOn ? 1 : 0);
     setDevice48V(kInputUnit, phantomOn);
 
-    const bool mute1On = storedInteger(kMic1MuteKey) == 1;
+    const bool mute1On = storedSwitchOn(kMic1MuteKey);
     setDeviceMute(kInputUnit, kMic1, mute1On);
     inbutn_->setState(mute1On ? 1 : 0);
 
-    const bool mute2On = storedInteger(kMic2MuteKey) == 1;
+    const bool mute2On = storedSwitchOn(kMic2MuteKey);
     if (mute2On) {
         setDeviceMute(kInputUnit, kMic2, 1);
         btn2Mute_->setState(1);
@@ -241,22 +257,25 @@ void QAVMicINView::restoreInputState()
         setDeviceMute(kInputUnit, kMic2, 0);
     }
 
-    // A code outside the knob's range is sent and shown at the nearest end.
-    const qint64 gain1 = std::clamp<long long>(storedInteger(kMic1GainKey), 0, kGainSteps);
-    setDeviceVolume(kInputUnit, kMic1, static_cast<std::uint8_t>(gain1));
-    inputVolumeView_->setProgress(double(gain1));
-    shared.micIn1Volume = double(gain1);
-    micVolumeLabel_->setText(gainText(QStringLiteral("Mic 1:"), gainDecibels(gain1)));
-    micVolumeLabel_->adjustSize();
+    // A damaged gain is skipped, never sent at the knob's end: the loudest gain is no
+    // safe guess.
+    if (const std::optional<qint64> gain1 = storedGainCode(kMic1GainKey)) {
+        setDeviceVolume(kInputUnit, kMic1, static_cast<std::uint8_t>(*gain1));
+        inputVolumeView_->setProgress(double(*gain1));
+        shared.micIn1Volume = double(*gain1);
+        micVolumeLabel_->setText(gainText(QStringLiteral("Mic 1:"), gainDecibels(*gain1)));
+        micVolumeLabel_->adjustSize();
+    }
 
-    const qint64 gain2 = std::clamp<long long>(storedInteger(kMic2GainKey), 0, kGainSteps);
-    inputVolumeView2_->setProgress(double(gain2));
-    setDeviceVolume(kInputUnit, kMic2, static_cast<std::uint8_t>(gain2));
-    shared.micIn2Volume = double(gain2);
-    mic2VolumeLabel_->setText(gainText(QStringLiteral("Mic 2:"), gainDecibels(gain2)));
-    mic2VolumeLabel_->adjustSize();
+    if (const std::optional<qint64> gain2 = storedGainCode(kMic2GainKey)) {
+        inputVolumeView2_->setProgress(double(*gain2));
+        setDeviceVolume(kInputUnit, kMic2, static_cast<std::uint8_t>(*gain2));
+        shared.micIn2Volume = double(*gain2);
+        mic2VolumeLabel_->setText(gainText(QStringLiteral("Mic 2:"), gainDecibels(*gain2)));
+        mic2VolumeLabel_->adjustSize();
+    }
 
-    const bool hizOn = storedInteger(kHizKey) == 1;
+    const bool hizOn = storedSwitchOn(kHizKey);
     setDeviceHiz(kInputUnit, hizOn);
     bnt2HIZ_->setState(hizOn ? 1 : 0);
 }

@@ -4,11 +4,14 @@
 #include "Panel/utiles/BezierPath.h"
 #include "Panel/utiles/SystemLook.h"
 #include "Panel/utiles/XQLabel.h"
+#include "platform/foundation/CheckedNumbers.h"
 
 #include <QMouseEvent>
 #include <QPainter>
 #include <QWheelEvent>
 #include <QtMath>
+
+#include <limits>
 
 #include <cmath>
 
@@ -46,7 +49,9 @@ double XQCircularView::progress() const
 
 QString XQCircularView::labelText(double v) const
 {
-    const qint64 n = qint64(std::trunc(v));
+    // Shown values come from the settings and presets too: no integer, no number shown.
+    const qint64 n = platform::truncatedInRange(v, std::numeric_limits<qint64>::min(), std::numeric_limits<qint64>::max())
+                         .value_or(0);
     if (avgCount == 18) {
         // Microphone gain: code 0 is 0 dB, codes 1..18 are 3 dB apart from 9 dB.
         if (n == 0)
@@ -91,7 +96,7 @@ void XQCircularView::stepProgress(double delta)
         units = 0;
     setProgress(units);
     if (callBack)
-        callBack(qint64(std::trunc(units)));
+        callBack(platform::truncatedInRange(units, 0, count).value_or(0));
 }
 
 void XQCircularView::buildLayers()

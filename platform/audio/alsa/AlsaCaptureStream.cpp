@@ -1,5 +1,7 @@
 #include "platform/audio/alsa/AlsaCaptureStream.h"
 
+#include "platform/crash/ThreadSignalStack.h"
+
 #include <cerrno>
 
 namespace platform::audio::alsa {
@@ -119,7 +121,7 @@ bool AlsaCaptureStream::openLocked(std::uint32_t rate, std::string* error) {
     rate_.store(rate);
     period_.store(static_cast<std::uint32_t>(period));
     lost_.store(false);
-    thread_ = std::thread([this, fanout = std::move(fanout)]() mutable { run(std::move(fanout)); });
+    thread_ = platform::crash::startThread([this, fanout = std::move(fanout)]() mutable { run(std::move(fanout)); });
     return true;
 }
 

@@ -1,5 +1,7 @@
 #include "platform/audio/alsa/AlsaMixerVolume.h"
 
+#include "platform/crash/ThreadSignalStack.h"
+
 #include <poll.h>
 #include <cerrno>
 #include <sys/eventfd.h>
@@ -51,7 +53,7 @@ std::unique_ptr<AlsaMixerVolume> AlsaMixerVolume::open(const std::string& mixerN
     volume->wakeFd_ = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
     if (volume->wakeFd_ < 0) return nullptr;
     AlsaMixerVolume* self = volume.get();
-    volume->thread_ = std::thread([self] { self->watch(); });
+    volume->thread_ = platform::crash::startThread([self] { self->watch(); });
     return volume;
 }
 

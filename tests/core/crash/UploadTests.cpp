@@ -93,7 +93,8 @@ protected:
         return log.standardOutput();
     }
 
-    QString reportFile() const { return home_ + "/Documents/test.txt"; }
+    QString dataFolder() const { return home_ + "/data/QAV/Plovik_Controller"; }
+    QString reportFile() const { return dataFolder() + "/test.txt"; }
     QString recordFile() const { return home_ + "/uploads.json"; }
 
     testing_support::CleanState clean;
@@ -176,7 +177,12 @@ INSTANTIATE_TEST_SUITE_P(
         CrashCase{"threads", 200, {"Exception Type:   SIGSEGV", "Exception Codes:  SEGV_MAPERR"}},
         CrashCase{"exception", 404,
                   {"Exception Type:   SIGABRT",
-                   "uncaught exception of type std::runtime_error: mixer state lost"}}),
+                   "uncaught exception of type std::runtime_error: mixer state lost"}},
+        // Worker threads overflow their stacks too: the listener thread, the simulated
+        // device's render thread and a sound card's capture thread.
+        CrashCase{"listener-overflow", 200, {"Exception Type:   SIGSEGV", "Thread "}},
+        CrashCase{"render-overflow", 200, {"Exception Type:   SIGSEGV", "Thread "}},
+        CrashCase{"capture-overflow", 200, {"Exception Type:   SIGSEGV", "Thread "}}),
     [](const auto& info) {
         std::string name = info.param.mode;
         std::replace(name.begin(), name.end(), '-', '_');
@@ -244,6 +250,67 @@ INSTANTIATE_TEST_SUITE_P(Replies, UnusableReply,
                              return std::string(info.param.serverRuns ? info.param.reply : "no_server");
                          });
 
+// The log is the program's own file: a file of the user's that happens to share its name
+// is neither overwritten nor deleted by an upload.
+TEST_F(CrashUploadTest, TheUsersDocumentsAreLeftAlone) {
+    const QString usersFile = home_ + "/Documents/test.txt";
+    QDir().mkpath(home_ + "/Documents");
+    QFile mine(usersFile);
+    ASSERT_TRUE(mine.open(QIODevice::WriteOnly));
+    mine.write("my own notes");
+    mine.close();
+    ASSERT_NE(crashChild("abort"), 0);
+    ReportServer server("object", 200, recordFile());
+    const std::string out = startUp(server.address());
+    ASSERT_EQ(server.uploads().size(), 1);
+    EXPECT_NE(out.find("文件删除成功\n"), std::string::npos) << out;
+    ASSERT_TRUE(mine.open(QIODevice::ReadOnly));
+    EXPECT_EQ(mine.readAll(), "my own notes");
+    EXPECT_EQ(QDir(home_ + "/Documents").entryList(QDir::Files | QDir::Hidden), QStringList{"test.txt"});
+}
+
+TEST(ReportServerAddress, OnlyHttpsOrThisMachineIsAccepted) {
+    const struct {
+        const char* address;
+        bool accepted;
+    } cases[] = {
+        {"https://reports.example.com", true},
+        {"https://reports.example.com:8443/", true},
+        {"http://127.0.0.1:8080", true},
+        {"http://127.1.2.3", true},
+        {"http://localhost:9000", true},
+        {"http://[::1]:9000", true},
+        {"http://reports.example.com", false},
+        {"HTTP://reports.example.com", false},
+        {"http://127.0.0.1.example.com", false},
+        {"http://localhost.example.com", false},
+        {"http://192.168.1.20:8080", false},
+        {"reports.example.com", false},
+        {"ftp://reports.example.com", false},
+        {"https://", false},
+    };
+    for (const auto& c : cases) {
+        const std::optional<QString> refusal = reportServerRefusal(QString::fromLatin1(c.address));
+        EXPECT_EQ(!refusal, c.accepted) << c.address;
+        if (refusal) {
+            EXPECT_TRUE(refusal->contains(QString::fromLatin1(c.address))) << c.address;
+        }
+    }
+}
+
+// A report pending for a server in clear: one line says why, nothing is written or sent,
+// and the report waits for a build with a proper address.
+TEST_F(CrashUploadTest, AnAddressInClearIsRefusedAtStartUp) {
+    ASSERT_NE(crashChild("abort"), 0);
+    const QString address = QStringLiteral("http://reports.example.com");
+    const std::string out = startUp(address);
+    EXPECT_EQ(out, text(*reportServerRefusal(address)) + "\n");
+    EXPECT_NE(out.find("https"), std::string::npos) << out;
+    EXPECT_TRUE(XQNetManager::requestStore().isEmpty());
+    EXPECT_TRUE(reporter->hasPendingReport());
+    EXPECT_FALSE(QFile::exists(reportFile()));
+}
+
 TEST_F(CrashUploadTest, WithoutAReportServerTheReportIsKeptAndNothingIsWritten) {
     ASSERT_NE(crashChild("abort"), 0);
     const std::string out = startUp(QString());
@@ -275,9 +342,7 @@ TEST_F(CrashUploadTest, AReportThatCannotBeDecodedStaysAndIsNotSent) {
 
 TEST_F(CrashUploadTest, AFailedWriteOfTheReportFileSendsNothing) {
     ASSERT_NE(crashChild("abort"), 0);
-    QFile blocker(home_ + "/Documents");  // a file where the documents folder should be
-    ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
-    blocker.close();
+    ASSERT_TRUE(QDir().mkpath(reportFile()));  // a folder where the report file should go
     ReportServer server("object", 200, recordFile());
     const std::string out = startUp(server.address());
     EXPECT_EQ(out.rfind("写入文件失败：", 0), 0u) << out;
@@ -304,7 +369,7 @@ TEST_F(CrashUploadTest, AShortWriteOfTheReportFileSendsNothing) {
 
 TEST_F(CrashUploadTest, OnlyTextFieldsBecomeParts) {
     QFile report(reportFile());
-    QDir().mkpath(home_ + "/Documents");
+    QDir().mkpath(dataFolder());
     ASSERT_TRUE(report.open(QIODevice::WriteOnly));
     report.write("log text");
     report.close();

@@ -231,6 +231,44 @@ TEST_F(LoginItemTest, AShortWriteKeepsTheEarlierEntry) {
               QStringList{"QAV.PlovikLaunchHelper.desktop"});
 }
 
+// An entry the user or the desktop switched off stays off at the next start; an
+// enabled one is written again, so it follows the program when the program moves.
+TEST_F(LoginItemTest, AnEntrySwitchedOffStaysAsItIs) {
+    const struct {
+        const char* extraLines;
+        bool keptAsItIs;
+    } cases[] = {
+        {"Hidden=true\n", true},
+        {"X-GNOME-Autostart-enabled=false\n", true},
+        {"Hidden=false\nX-GNOME-Autostart-enabled=true\n", false},
+        {"", false},
+    };
+    const QString bundle = makeBundle("bundle", true);
+    const QString launcher = AppAutoStartUtils::launcherPath(bundle) + "/PlovikLaunchHelper";
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.extraLines);
+        QDir().mkpath(root.path() + "/config/autostart");
+        const QByteArray earlier = QByteArray("[Desktop Entry]\nType=Application\nName=Plovik\n"
+                                              "Exec=/old/place/PlovikLaunchHelper\n") +
+                                   c.extraLines;
+        {
+            QFile entry(entryPath());
+            ASSERT_TRUE(entry.open(QIODevice::WriteOnly));
+            entry.write(earlier);
+        }
+        LogCapture log;
+        AppAutoStartUtils::setLaunchAtLogin(true, bundle);
+        EXPECT_EQ(log.standardOutput(), "");
+        QFile entry(entryPath());
+        ASSERT_TRUE(entry.open(QIODevice::ReadOnly));
+        if (c.keptAsItIs) {
+            EXPECT_EQ(entry.readAll(), earlier);
+        } else {
+            EXPECT_EQ(session::parseExecLine(execValue(entryPath())), QStringList{launcher});
+        }
+    }
+}
+
 TEST_F(LoginItemTest, TheAutostartFolderFollowsTheBaseDirectoryRules) {
     const struct {
         const char* configHome;  // nullptr: unset

@@ -12,6 +12,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -19,6 +20,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
+#include <cstring>
 #include <functional>
 
 void PrintTo(const QString& text, std::ostream* os) { *os << text.toStdString(); }
@@ -379,7 +382,7 @@ TEST_F(PresetFiles, FailedSaveKeepsTheOldFile) {
               QStringList{QStringLiteral("keep.qav")});
     const std::vector<std::string> printed = lines(log.standardOutput());
     ASSERT_EQ(printed.size(), 2u);
-    EXPECT_EQ(printed[1].rfind("Error encrypting file: ", 0), 0u) << printed[1];
+    EXPECT_EQ(printed[1], "Error encrypting file: " + std::string(std::strerror(EFBIG))) << printed[1];
 }
 
 TEST_F(PresetFiles, SaveIntoAMissingFolderReportsTheError) {
@@ -416,7 +419,17 @@ void alterByteAt(const QString& file, qsizetype index) {
 
 const std::vector<std::string> kDecryptError{"Error decrypting file: "};
 
+// A preset that is valid but padded with JSON white space to a file of `fileSize` bytes.
+QByteArray paddedPreset(qsizetype fileSize) {
+    QByteArray plaintext = validPreset("Plovik One");
+    plaintext.append(fileSize - preset::sealedOverhead - plaintext.size(), ' ');
+    return plaintext;
+}
+
 const RefusedFile kRefusedFiles[] = {
+    {"LargerThanAPresetCanBe",
+     [](PresetFiles& t, const QString& f) { t.sealWithProgram(paddedPreset(QAVExportFileHelper::maxFileSize + 1), f); },
+     kDecryptError},
     {"OtherInterfaceName",
      [](PresetFiles& t, const QString& f) { t.sealWithProgram(validPreset("Other Box"), f); },
      {"File decrypted successfully."}},
@@ -501,6 +514,15 @@ TEST_F(PresetFiles, IndependentlySealedFileLoads) {
     EXPECT_EQ(defaults().objectForKey(kMapKey), QVariant(routingMap({{false, true}})));
     EXPECT_EQ(defaults().stringForKey(QStringLiteral("channelRowName4")), QStringLiteral("Guitar"));
     EXPECT_EQ(successPosts, 1);
+}
+
+TEST_F(PresetFiles, AFileAtTheSizeBoundLoads) {
+    state().deviceName = QStringLiteral("Plovik One");
+    const QString file = path(QStringLiteral("large.qav"));
+    sealWithProgram(paddedPreset(QAVExportFileHelper::maxFileSize), file);
+    ASSERT_EQ(QFileInfo(file).size(), QAVExportFileHelper::maxFileSize);
+    EXPECT_EQ(importFile(file), PresetImportResult::accepted);
+    EXPECT_EQ(state().sampleRate, QStringLiteral("192000Hz"));
 }
 
 TEST_F(PresetFiles, NameMustEqualTheSharedDeviceName) {
@@ -589,7 +611,14 @@ INSTANTIATE_TEST_SUITE_P(
                       TypeMismatch{"hpHiState", "null"}, TypeMismatch{"isPercent", "0"},
                       TypeMismatch{"isPercent", "\"false\""}, TypeMismatch{"channelName2", "5"},
                       TypeMismatch{"array", "\"map\""}, TypeMismatch{"array", "[true,false]"},
-                      TypeMismatch{"array", "[[true,1]]"}, TypeMismatch{"array", "[[true],{}]"}),
+                      TypeMismatch{"array", "[[true,1]]"}, TypeMismatch{"array", "[[true],{}]"},
+                      // Out of range is as damaged as the wrong type, and is never taken at
+                      // the loudest end.
+                      TypeMismatch{"micIn1volume", "19"}, TypeMismatch{"micIn2volume", "-1"},
+                      TypeMismatch{"micIn1volume", "1e300"}, TypeMismatch{"micOutVolume", "1e308"},
+                      TypeMismatch{"micOutVolume", "127.5"}, TypeMismatch{"micOutVolume", "-1"},
+                      TypeMismatch{"micOTGOutVolume", "100.5"}, TypeMismatch{"micOTGOutVolume", "-1e-9"},
+                      TypeMismatch{"mic48VState", "2"}, TypeMismatch{"hpMuteState", "-1"}),
     [](const auto& info) {
         return std::string(info.param.key) + "_" + std::to_string(info.index);
     });

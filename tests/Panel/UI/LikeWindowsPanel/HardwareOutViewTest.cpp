@@ -199,9 +199,6 @@ TEST_F(HardwareOutView, restoreBringsControlsAndSharedStateInLine)
         {"percent mode, HI on",
          {{"HPOutVolume", 127}, {"HIKey", 1}, {"isPercent", true}},
          otg("FF") + hi(1) + mute(0) + headphone("80"), "100%", 100, 1, 1, true, false},
-        // Written from outside the program: shown and sent at the nearer end.
-        {"out of range", {{"HPOutVolume", 300}, {"OTGOutVolume", -5}},
-         otg("FF") + hi(0) + mute(0) + headphone("80"), "0db", 117, 127.0 / 117, 127.0f / 117, false, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -220,6 +217,51 @@ TEST_F(HardwareOutView, restoreBringsControlsAndSharedStateInLine)
         EXPECT_EQ(panel->hiBtn()->button()->isChecked(), c.hiOn);
         EXPECT_EQ(panel->out12butn()->state(), c.muteOn ? 1 : 0);
         EXPECT_EQ(panel->isPercent(), c.stored.value("isPercent").toBool());
+    }
+}
+
+// A damaged stored level (from outside the program) is skipped: nothing goes out for
+// that output, and the knob and the shared level keep what they had; it is never sent
+// at the loudest end. A switch is on only for the stored integer 1.
+TEST_F(HardwareOutView, damagedStoredValuesNeverTurnAnOutputUp)
+{
+    const QStringList bothSkipped = hi(0) + mute(0);
+    const struct {
+        const char* key;
+        QVariant stored;
+        QStringList requests;
+    } cases[] = {
+        {"HPOutVolume", 300, otg("FF") + bothSkipped},
+        {"HPOutVolume", 128, otg("FF") + bothSkipped},
+        {"HPOutVolume", 1e300, otg("FF") + bothSkipped},
+        {"HPOutVolume", -5, otg("FF") + bothSkipped},
+        {"HPOutVolume", QStringLiteral("100"), otg("FF") + bothSkipped},
+        {"HPOutVolume", true, otg("FF") + bothSkipped},
+        {"OTGOutVolume", 1e300, bothSkipped + headphone("FF")},
+        {"OTGOutVolume", 150, bothSkipped + headphone("FF")},
+        {"OTGOutVolume", -5, bothSkipped + headphone("FF")},
+        {"OTGOutVolume", QStringLiteral("50"), bothSkipped + headphone("FF")},
+        {"HIKey", QStringLiteral("1"), otg("FF") + hi(0) + mute(0) + headphone("FF")},
+        {"HPMKey", true, otg("FF") + hi(0) + mute(0) + headphone("FF")},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.key) + " = " + c.stored.toString().toStdString());
+        freshSettings();
+        defaults().setValue(QString::fromLatin1(c.key), c.stored);
+        shared().micOutVolume = 50;
+        shared().micOTGOutVolume = 30;
+        panel = std::make_unique<QAVHardwareOutView>();
+        hardware->clearRequestLog();
+        ASSERT_TRUE(testing_support::waitUntil([&] { return !hardware->requestLog().empty(); }, 10000));
+        EXPECT_EQ(upper(sent()), c.requests);
+        const bool headphoneSkipped = QLatin1String(c.key) == QLatin1String("HPOutVolume");
+        const bool otgSkipped = QLatin1String(c.key) == QLatin1String("OTGOutVolume");
+        EXPECT_EQ(shared().micOutVolume, headphoneSkipped ? 50 : 0);
+        EXPECT_EQ(hpLabel(), headphoneSkipped ? QStringLiteral("-77db") : QStringLiteral("-127db"));
+        EXPECT_EQ(shared().micOTGOutVolume, otgSkipped ? 30 : 0);
+        EXPECT_NEAR(panel->output34VolumeView()->progress(), 0, 1e-9);
+        EXPECT_EQ(panel->hiBtn()->state(), 0);
+        EXPECT_EQ(panel->out12butn()->state(), 0);
     }
 }
 

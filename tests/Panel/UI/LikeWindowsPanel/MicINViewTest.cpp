@@ -136,7 +136,7 @@ TEST_F(MicInPanel, storedSettingsAreSentAndShownCountingOnlyOneAsOn)
     defaults().setValue(QStringLiteral("MicM1Key"), 2);
     defaults().setValue(QStringLiteral("MicM2Key"), 1);
     defaults().setValue(QStringLiteral("MicIn1VolumeKey"), 5);
-    defaults().setValue(QStringLiteral("MicIn2VolumeKey"), 25);
+    defaults().setValue(QStringLiteral("MicIn2VolumeKey"), 18);
     defaults().setValue(QStringLiteral("HizKey"), 1);
     attach();
     auto& panel = makePanel();
@@ -155,19 +155,54 @@ TEST_F(MicInPanel, storedSettingsAreSentAndShownCountingOnlyOneAsOn)
     EXPECT_EQ(shared.mic2HizState, 0) << "switch fields are left to the state poll";
     EXPECT_EQ(panel.micVolumeLabel()->text(), QStringLiteral("Mic 1:21dB"));
     EXPECT_EQ(panel.mic2VolumeLabel()->text(), QStringLiteral("Mic 2:60dB"));
-    EXPECT_EQ(defaults().integerForKey(QStringLiteral("MicIn2VolumeKey")), 25);
 }
 
-TEST_F(MicInPanel, outOfRangeStoredValuesRestoreWithinRange)
+// A damaged stored gain is skipped: nothing goes out for it, and the knob, its text and
+// the shared gain keep what they had; it is never sent as the loudest gain. A switch
+// is on only for the stored integer 1.
+TEST_F(MicInPanel, damagedStoredValuesNeverTurnAnythingUp)
 {
-    defaults().setValue(QStringLiteral("MicIn1VolumeKey"), -3);
-    defaults().setValue(QStringLiteral("MicIn2VolumeKey"), 100000);
-    defaults().setValue(QStringLiteral("48vKey"), -1);
+    const std::vector<Write> gain2Skipped = [] {
+        std::vector<Write> all = restoreWrites(0, 0, 0, 0, 0, 0);
+        all.erase(all.begin() + 4);
+        return all;
+    }();
+    const struct {
+        const char* key;
+        QVariant stored;
+        std::vector<Write> sent;
+    } cases[] = {
+        {"MicIn2VolumeKey", 25, gain2Skipped},
+        {"MicIn2VolumeKey", 100000, gain2Skipped},
+        {"MicIn2VolumeKey", -3, gain2Skipped},
+        {"MicIn2VolumeKey", 1e300, gain2Skipped},
+        {"MicIn2VolumeKey", QStringLiteral("5"), gain2Skipped},
+        {"MicIn2VolumeKey", true, gain2Skipped},
+        {"MicIn2VolumeKey", 17.9, restoreWrites(0, 0, 0, 0, 17, 0)},
+        {"48vKey", QStringLiteral("1"), restoreWrites(0, 0, 0, 0, 0, 0)},
+        {"48vKey", true, restoreWrites(0, 0, 0, 0, 0, 0)},
+        {"48vKey", 1.5, restoreWrites(0, 0, 0, 0, 0, 0)},
+        {"48vKey", -1, restoreWrites(0, 0, 0, 0, 0, 0)},
+    };
     attach();
-    auto& panel = makePanel();
-    ASSERT_TRUE(waitForWrites(6));
-    EXPECT_EQ(writes(), restoreWrites(0, 0, 0, 0, 18, 0));
-    EXPECT_EQ(panel.micVolumeLabel()->text(), QStringLiteral("Mic 1:0dB"));
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.key) + " = " + c.stored.toString().toStdString());
+        for (const QString& key : defaults().allKeys())
+            defaults().removeObjectForKey(key);
+        defaults().setValue(QString::fromLatin1(c.key), c.stored);
+        QAVShareHelper::shared().micIn2Volume = 7;
+        hardware_->clearRequestLog();
+        auto& panel = makePanel();
+        ASSERT_TRUE(waitForWrites(c.sent.size()));
+        testing_support::spinEventLoop(20);
+        EXPECT_EQ(writes(), c.sent);
+        EXPECT_EQ(panel.btn48V()->state(), 0);
+        if (c.sent == gain2Skipped) {
+            EXPECT_EQ(QAVShareHelper::shared().micIn2Volume, 7);
+            EXPECT_DOUBLE_EQ(panel.inputVolumeView2()->progress(), 0.0);
+            EXPECT_EQ(panel.mic2VolumeLabel()->text(), QStringLiteral("Mic 2：0dB"));
+        }
+    }
 }
 
 TEST_F(MicInPanel, everyAttachGetsItsOwnRestoreOneSecondLater)

@@ -9,10 +9,14 @@
 #include "Panel/utiles/XQLabel.h"
 #include "Panel/utiles/view/XQCircularView.h"
 #include "core/audio/Output.h"
+#include "core/preset/QAVExportFileHelper.h"
 #include "core/usb/HexPercentageConverter.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/UserDefaults.h"
 #include "platform/sim/SimulatedAudioSystem.h"
+
+#include <QJsonDocument>
+#include <QJsonObject>
 
 #include <cmath>
 #include <limits>
@@ -65,7 +69,7 @@ protected:
 TEST_F(PresetPushTest, SendsEveryLoadedValueInOrder)
 {
     auto& shared = QAVShareHelper::shared();
-    shared.micIn1Volume = 25;
+    shared.micIn1Volume = 18;
     shared.micIn2Volume = 1;
     shared.micOTGOutVolume = 50;
     shared.mic48VState = 1;
@@ -87,8 +91,8 @@ TEST_F(PresetPushTest, SendsEveryLoadedValueInOrder)
 
     const QString levelOn40 = hex2(HexPercentageConverter::percentToLevelCode(40));
     const QString levelOn60 = hex2(HexPercentageConverter::percentToLevelCode(60));
-    // Volumes travel inverted: level 25 is 0xe6, OTG level 64 is 0xbf, headphone 100 is 0x9b.
-    EXPECT_EQ(takeSent(), QStringList({"set 00 0101 e6", "set 00 0102 fe", "set 00 0003 bf", "set 00 0004 bf",
+    // Volumes travel inverted: level 18 is 0xed, OTG level 64 is 0xbf, headphone 100 is 0x9b.
+    EXPECT_EQ(takeSent(), QStringList({"set 00 0101 ed", "set 00 0102 fe", "set 00 0003 bf", "set 00 0004 bf",
                                        "set 02 0001 01", "set 01 0101 00", "set 01 0102 01", "set 6b 0001 01",
                                        "set 01 0001 00", "set 01 0002 00", "set 04 0001 00", "set 00 0001 9b",
                                        "set 00 0002 9b", "set 1e 0008 ff", "set 1e 0009 " + levelOn40,
@@ -107,7 +111,7 @@ TEST_F(PresetPushTest, SendsEveryLoadedValueInOrder)
     EXPECT_EQ(defaults.integerForKey(QStringLiteral("HizKey")), 1);
     EXPECT_EQ(defaults.integerForKey(QStringLiteral("HPMKey")), 0);
     EXPECT_EQ(defaults.integerForKey(QStringLiteral("HIKey")), 0);
-    EXPECT_EQ(defaults.doubleForKey(QStringLiteral("MicIn1VolumeKey")), 25);
+    EXPECT_EQ(defaults.doubleForKey(QStringLiteral("MicIn1VolumeKey")), 18);
     EXPECT_EQ(defaults.doubleForKey(QStringLiteral("OTGOutVolume")), 50);
     EXPECT_EQ(defaults.objectForKey(QStringLiteral("HPOutVolume")), QVariant(100)) << "stored as the knob stores it";
 
@@ -216,27 +220,87 @@ TEST_P(MicGainPushTest, GainCodeIsSentAndLabelledInDecibels)
     EXPECT_EQ(panel->micInView->mic2VolumeLabel()->text(), "Mic 2：" + c.label + "dB");
 }
 
-// A damaged preset's numbers are held to what a byte can carry.
-INSTANTIATE_TEST_SUITE_P(
-    Codes, MicGainPushTest,
-    ::testing::Values(MicGainCase{0, "0", "ff"}, MicGainCase{1.9, "9", "fe"}, MicGainCase{18, "60", "ed"},
-                      MicGainCase{25, "60", "e6"}, MicGainCase{1e300, "60", "00"}, MicGainCase{-4, "0", "ff"},
-                      MicGainCase{std::numeric_limits<double>::quiet_NaN(), "0", "ff"}));
+INSTANTIATE_TEST_SUITE_P(Codes, MicGainPushTest,
+                         ::testing::Values(MicGainCase{0, "0", "ff"}, MicGainCase{1.9, "9", "fe"},
+                                           MicGainCase{18, "60", "ed"}, MicGainCase{18.9, "60", "ed"}));
 
-TEST_F(PresetPushTest, DamagedLevelsAreClampedAndStoredAsNumbers)
+// A loaded level outside what its input or output takes is skipped: nothing is sent for
+// it, nothing stored, and its knob and text keep what they showed. It never goes out at
+// the loudest end.
+TEST_F(PresetPushTest, DamagedLevelsAreSkippedNotClamped)
+{
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const struct {
+        double QAVShareHelper::*field;
+        double loaded;
+        const char* skippedRequests;  // the prefix of the requests that must not go out
+    } cases[] = {
+        {&QAVShareHelper::micIn1Volume, 19, "set 00 0101"},
+        {&QAVShareHelper::micIn1Volume, 25, "set 00 0101"},
+        {&QAVShareHelper::micIn1Volume, 1e300, "set 00 0101"},
+        {&QAVShareHelper::micIn1Volume, -4, "set 00 0101"},
+        {&QAVShareHelper::micIn1Volume, nan, "set 00 0101"},
+        {&QAVShareHelper::micOTGOutVolume, 100.5, "set 00 0003"},
+        {&QAVShareHelper::micOTGOutVolume, 1e300, "set 00 0003"},
+        {&QAVShareHelper::micOTGOutVolume, -1, "set 00 0003"},
+        {&QAVShareHelper::micOutVolume, 127.5, "set 00 0001"},
+        {&QAVShareHelper::micOutVolume, 1e308, "set 00 0001"},
+        {&QAVShareHelper::micOutVolume, -1e300, "set 00 0001"},
+        {&QAVShareHelper::micOutVolume, nan, "set 00 0001"},
+    };
+    auto& shared = QAVShareHelper::shared();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.skippedRequests) + " with " + std::to_string(c.loaded));
+        shared.micIn1Volume = 3;
+        shared.micOTGOutVolume = 40;
+        shared.micOutVolume = 50;
+        push();
+        takeSent();
+        const QString mic1Label = panel->micInView->micVolumeLabel()->text();
+        const QString headphoneLabel = panel->outputView->output12VolumeView()->label()->text();
+        const double otgKnob = panel->outputView->output34VolumeView()->progress();
+        const float hpratio = shared.hpratio;
+
+        shared.*c.field = c.loaded;
+        push();
+        const QStringList sent = takeSent();
+        EXPECT_TRUE(only(sent, c.skippedRequests).isEmpty()) << sent.join(", ").toStdString();
+        EXPECT_EQ(defaults.doubleForKey(QStringLiteral("MicIn1VolumeKey")), 3);
+        EXPECT_EQ(defaults.doubleForKey(QStringLiteral("OTGOutVolume")), 40);
+        EXPECT_EQ(panel->micInView->micVolumeLabel()->text(), mic1Label);
+        EXPECT_EQ(panel->outputView->output12VolumeView()->label()->text(), headphoneLabel);
+        EXPECT_EQ(panel->outputView->output34VolumeView()->progress(), otgKnob);
+        EXPECT_EQ(shared.hpratio, hpratio);
+    }
+}
+
+// A hostile preset file, loaded as a user loads it: the damaged numbers change nothing
+// on the interface, and a text "1" does not turn phantom power on.
+TEST_F(PresetPushTest, AHostilePresetFileTurnsNothingUp)
 {
     auto& shared = QAVShareHelper::shared();
-    shared.micIn1Volume = 1e300;
-    shared.micOTGOutVolume = 1e300;
-    shared.micOutVolume = -1e300;
+    shared.deviceName = QStringLiteral("Plovik One");
+    shared.micIn1Volume = 3;
+    shared.micOTGOutVolume = 40;
+    shared.micOutVolume = 50;
     push();
-    const QStringList sent = takeSent();
-    EXPECT_EQ(only(sent, "set 00 0003"), QStringList({"set 00 0003 80"})) << "OTG held to 100 %: level 127";
-    EXPECT_EQ(only(sent, "set 00 0001"), QStringList({"set 00 0001 ff"})) << "headphone level 0";
-    EXPECT_EQ(shared.otgratio, 1.0f);
-    EXPECT_EQ(shared.hpratio, 0.0f);
-    EXPECT_EQ(defaults.doubleForKey(QStringLiteral("MicIn1VolumeKey")), 255);
-    EXPECT_EQ(defaults.doubleForKey(QStringLiteral("OTGOutVolume")), 100);
+    ASSERT_EQ(hardware->level(0, 1), 50);
+    const std::uint8_t otgBefore = hardware->level(0, 3), gainBefore = hardware->level(1, 1);
+
+    const QString file = clean.dir() + QStringLiteral("/hostile.qav");
+    const QJsonObject preset{{"name", "Plovik One"},     {"micOutVolume", 1e308}, {"micOTGOutVolume", 1e308},
+                             {"micIn1volume", 1e300},    {"mic48VState", "1"}};
+    QAVExportFileHelper::shared().encryptAndWrite(QJsonDocument(preset).toJson(QJsonDocument::Compact),
+                                                  QUrl::fromLocalFile(file));
+    ASSERT_EQ(QAVExportFileHelper::shared().importPreset(QAVExportFileHelper::okResponse, QUrl::fromLocalFile(file)),
+              PresetImportResult::accepted);
+
+    EXPECT_EQ(hardware->level(0, 1), 50);
+    EXPECT_EQ(hardware->level(0, 2), 50);
+    EXPECT_EQ(hardware->level(0, 3), otgBefore);
+    EXPECT_EQ(hardware->level(1, 1), gainBefore);
+    EXPECT_FALSE(hardware->phantom48V());
+    EXPECT_EQ(shared.micOutVolume, 50);
 }
 
 struct HeadphoneCase {
