@@ -21,6 +21,7 @@ struct LinkState {
     std::shared_ptr<UsbDevice> deviceHandle;
     std::shared_ptr<UsbServiceIterator> firstMatchIterator;
     std::shared_ptr<UsbServiceIterator> terminateIterator;
+    bool attached = false;
 };
 
 LinkState& link() {
@@ -130,6 +131,7 @@ void releaseAll(UsbServiceIterator& iterator) {
 
 namespace usb_link {
 UsbInterface* interfaceHandle() { return link().interfaceHandle.get(); }
+bool isInterfaceAttached() { return link().attached && link().interfaceHandle; }
 UsbBus* bus() { return link().bus.get(); }
 }  // namespace usb_link
 
@@ -180,6 +182,7 @@ void deinitMonDevice() {
     QAVShareHelper::shared().setIsInitMonDevice(false);
     link().interfaceHandle.reset();
     link().deviceHandle.reset();
+    link().attached = false;
 }
 
 void rawDeviceAddedCallback(void* /*context*/, UsbServiceIterator& iterator) {
@@ -191,12 +194,16 @@ void rawDeviceAddedCallback(void* /*context*/, UsbServiceIterator& iterator) {
             break;  // the rest of the batch stays in the iterator until the next removal
         }
     }
-    if (attached) copyIdentityAndAnnounce();
+    if (!attached) return;
+    link().attached = true;
+    copyIdentityAndAnnounce();
 }
 
 void rawDeviceRemovedCallback(const char* context, UsbServiceIterator& iterator) {
-    if (!context || std::strcmp(context, "remove") != 0)
+    if (!context || std::strcmp(context, "remove") != 0) {
+        link().attached = false;
         platform::NotificationCenter::defaultCenter().post(QStringLiteral("rawDeviceRemoved"));
+    }
     releaseAll(iterator);
     if (link().firstMatchIterator) releaseAll(*link().firstMatchIterator);
 }

@@ -44,6 +44,8 @@ public:
     const Identity& identity() const { return identity_; }
 
     // --- plugging ---------------------------------------------------------------
+    // The interface is bus-powered: unplugging it loses every setting that requests
+    // wrote (levels, switches, the matrix), and it comes back in its power-on state.
     bool isPlugged() const { return plugged_.load(); }
     void plug();
     void unplug();
@@ -96,6 +98,7 @@ private:
     bool answerIn(const SetupPacket& setup, std::uint8_t* data);
     Fault takeFault(const SetupPacket& setup, const std::uint8_t* data);
     void notifyPlug(bool plugged);
+    void powerOn();
 
     Identity identity_;
     std::atomic<bool> plugged_{false};
