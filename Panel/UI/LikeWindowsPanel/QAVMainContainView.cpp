@@ -17,6 +17,7 @@
 #include "Panel/utiles/view/XQCircularView.h"
 #include "core/audio/Engine.h"
 #include "core/audio/Output.h"
+#include "core/audio/QAVSampleRateMemory.h"
 #include "core/state/QAVShareHelper.h"
 #include "core/usb/HexPercentageConverter.h"
 #include "core/usb/LevelCodes.h"
@@ -347,7 +348,7 @@ void QAVMainContainView::pushSampleRate()
     const auto current = device->nominalSampleRate();
     if (current && *current == rate) return;
     platform::NotificationCenter::defaultCenter().post(QStringLiteral("changeSampeRate"));
-    device->setNominalSampleRate(rate);
+    QAVSampleRateMemory::choose(*device, rate);
 }
 
 void QAVMainContainView::clearChips()

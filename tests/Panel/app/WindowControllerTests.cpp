@@ -67,7 +67,7 @@ TEST_F(ShellFixture, UnplugAndReplugReuseTheBindingAndTheMainView) {
     ASSERT_TRUE(waitForEnabledMenu());
     QAVAudioHelper* const firstAudio = controller().audio;
     QWidget* const firstMainView = controller().qavMainContaiView;
-    // A rate chosen from the menu that the next plug-in does not keep.
+    // A rate chosen from the menu; the next plug-in brings it back.
     delegate().clickOutline(rateItem("96000Hz"));
     ASSERT_EQ(tickedRateItems(), QStringList{"96000Hz"});
 
