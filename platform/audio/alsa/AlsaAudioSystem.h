@@ -10,6 +10,7 @@
 #include "platform/audio/alsa/UdevSoundCards.h"
 
 #include <QObject>
+#include <QTimer>
 
 #include <functional>
 #include <memory>
@@ -32,6 +33,10 @@ public:
         // A card whose PCMs are not ready when it is announced is probed again.
         int probeRetries = 10;
         double probeRetryDelaySeconds = 0.3;
+        // A USB card whose capture cannot be opened (busy, access not granted yet) is
+        // probed again at this interval, and at every udev "change" of the card, until
+        // its capture opens.
+        double captureRetrySeconds = 1.0;
     };
 
     // Call on the main thread with an event loop (the monitor lives there).
@@ -49,8 +54,12 @@ private:
     explicit AlsaAudioSystem(Options options);
     void start();
     void handleCardEvent(UdevCardMonitor::Action action, const SoundCardInfo& card);
-    // True when the card is known now (added, or already there).
+    // True when the card is known now (added, or already there). A known card that
+    // had no capture and now has one gets a new device object, announced as added.
     bool addCard(const SoundCardInfo& card, bool announce);
+    void watchCapture(const SoundCardInfo& card);
+    void unwatchCapture(const SoundCardInfo& card);
+    void probeCardsWithoutCapture();
     void addCardWhenReady(const SoundCardInfo& card, int attemptsLeft);
     void removeCard(const SoundCardInfo& card);
     void updateDefaultOutput(bool announce);
@@ -62,6 +71,8 @@ private:
     std::shared_ptr<UdevContext> udev_;
     std::unique_ptr<UdevCardMonitor> monitor_;
     QObject retryContext_;  // drops pending probes with the system
+    QTimer captureRetryTimer_;
+    std::vector<SoundCardInfo> withoutCapture_;  // USB cards present whose capture did not open; main thread
     mutable std::mutex mutex_;
     std::vector<std::shared_ptr<AlsaAudioDevice>> devices_;
     ObjectId nextId_ = 1;
