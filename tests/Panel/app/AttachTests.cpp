@@ -181,3 +181,83 @@ TEST_F(AttachFixture, AnotherUsbCardListedFirstIsNeverBound) {
     EXPECT_EQ(controller().audio->inputUnits.size(), 16u);
     EXPECT_EQ(QAVShareHelper::shared().channelMapArray().size(), 16) << "the stored map keeps its columns";
 }
+
+namespace {
+
+// The interface's audio device as a sound system lists it while its capture cannot be
+// opened yet: the identity of the simulated device, no inputs.
+class WithoutCaptureYet final : public platform::audio::AudioDevice {
+public:
+    explicit WithoutCaptureYet(std::shared_ptr<platform::audio::AudioDevice> real) : real_(std::move(real)) {}
+    platform::audio::ObjectId id() const override { return 1; }
+    QString name() const override { return real_->name(); }
+    std::optional<QString> uid() const override { return real_->uid(); }
+    std::optional<QString> modelUid() const override { return real_->modelUid(); }
+    platform::audio::TransportType transportType() const override { return real_->transportType(); }
+    bool isDefaultOutputDevice() const override { return false; }
+    std::optional<double> nominalSampleRate() const override { return real_->nominalSampleRate(); }
+    platform::audio::Status setNominalSampleRate(double) override { return platform::audio::kErrorUnsupported; }
+    std::optional<std::uint32_t> bufferFrameSize(platform::audio::Scope) const override { return 512; }
+    std::uint32_t channelCount(platform::audio::Scope scope) const override {
+        return scope == platform::audio::Scope::input ? 0 : real_->channelCount(scope);
+    }
+    std::optional<float> volumeScalar(platform::audio::Scope, std::uint32_t) const override { return 1.0f; }
+    platform::audio::Status addPropertyListener(const platform::audio::PropertyAddress&, ListenerProc,
+                                                void*) override {
+        return platform::audio::kNoError;
+    }
+    platform::audio::Status removePropertyListener(const platform::audio::PropertyAddress&, ListenerProc,
+                                                   void*) override {
+        return platform::audio::kNoError;
+    }
+    std::unique_ptr<platform::audio::InputEngine> makeInputEngine() override { return nullptr; }
+
+private:
+    std::shared_ptr<platform::audio::AudioDevice> real_;
+};
+
+// Lists the capture-less object until the capture opens, then the simulated device
+// in its place, announced as added.
+class CaptureOpensLater final : public platform::audio::AudioSystem {
+public:
+    explicit CaptureOpensLater(std::shared_ptr<platform::audio::AudioDevice> real)
+        : real_(std::move(real)), current_(std::make_shared<WithoutCaptureYet>(real_)) {}
+    platform::audio::DeviceList devices() const override { return {current_}; }
+    void captureOpens() {
+        current_ = real_;
+        postDeviceListChanged({real_});
+    }
+
+private:
+    std::shared_ptr<platform::audio::AudioDevice> real_;
+    std::shared_ptr<platform::audio::AudioDevice> current_;
+};
+
+}  // namespace
+
+TEST_F(AttachFixture, TheBindingTakesTheInputsOfADeviceWhoseCaptureOpensLater) {
+    storeRouting();
+    const QVariantList storedMap = QAVShareHelper::shared().channelMapArray();
+    rig_.plug();
+    spinEventLoop(20);
+    auto system = std::make_shared<CaptureOpensLater>(rig_.audioSystem()->device());
+    services_ = shell::withDevices(services_, system, rig_.usbBus());
+    launch();
+    ASSERT_EQ(controller().hardwareDevice, system->devices().front());
+    EXPECT_TRUE(controller().audio->inputUnits.empty()) << "no engines without a capture";
+
+    system->captureOpens();
+    ASSERT_TRUE(waitUntil([&] { return controller().hardwareDevice == rig_.audioSystem()->device(); }, 2000));
+    EXPECT_EQ(audioHelpersMade_, 1);
+    EXPECT_EQ(controller().audio->inputUnits.size(), 16u);
+    EXPECT_EQ(rig_.audioSystem()->captureFor(rig_.audioSystem()->device()->id())->attachedCount(), 16u)
+        << "every engine meters the new device";
+    // The routing records take the stored routing, since there was nothing to carry over.
+    const auto& records = controller().audio->outputUnits;
+    ASSERT_EQ(records.size(), 16u);
+    EXPECT_TRUE(records[0]->isStart && records[0]->enableArray[0]);
+    EXPECT_TRUE(records[2]->isStart && records[2]->enableArray[6]);
+    EXPECT_TRUE(records[11]->isStart && records[11]->enableArray[4]);
+    EXPECT_FALSE(records[1]->isStart);
+    EXPECT_EQ(QAVShareHelper::shared().channelMapArray(), storedMap);
+}
