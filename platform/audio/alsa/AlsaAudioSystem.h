@@ -1,9 +1,12 @@
 #pragma once
 // The ALSA + udev audio system: every sound card with a PCM is a device, in card
 // order at start and in order of arrival after that. A udev monitor on the main
-// thread adds and removes cards as they come and go. The default output is the card
-// behind alsa-lib's "default" playback PCM, or the first card that can play when
-// "default" leads to no card (a sound server, or no such PCM).
+// thread adds and removes cards as they come and go. A USB card whose capture does not
+// open (busy, access not granted yet) is listed without inputs and probed again until
+// it opens; then a new device object with the inputs replaces it, announced as added.
+// The default output is the card behind alsa-lib's "default" playback PCM, or the
+// first card that can play when "default" leads to no card (a sound server, or no
+// such PCM).
 #include "platform/audio/AudioSystem.h"
 #include "platform/audio/CaptureFanout.h"
 #include "platform/audio/alsa/AlsaAudioDevice.h"

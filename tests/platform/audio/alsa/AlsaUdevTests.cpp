@@ -179,7 +179,6 @@ TEST_F(UdevCards, PresentCardsAreListedInCardOrderWithTheirIdentity) {
     EXPECT_NE(builtIn->id(), mixer->id());
     EXPECT_NE(mixer->id(), 0u);
 
-    // The USB monitor announces the first UID that contains "USB".
     EXPECT_EQ(audioDeviceUids(*system_), (QStringList{"ALSA:PCH", "USB:Plovik:1FC9:8260"}));
     // No "default" PCM in this configuration: the first card that plays.
     EXPECT_TRUE(builtIn->isDefaultOutputDevice());
