@@ -148,7 +148,7 @@ TEST_F(ShellFixture, RateChoiceWithADevice) {
         return countPosts(QStringLiteral("changeSampeRate"), [this, title] { delegate().clickOutline(rateItem(title)); });
     };
 
-    // The rate the device runs at: text stored and posted, ticks untouched.
+    // The rate the device runs at: text stored and posted, its tick stays.
     EXPECT_EQ(choose("48000Hz"), 1);
     EXPECT_EQ(QAVShareHelper::shared().sampleRate, "48000Hz");
     EXPECT_EQ(tickedRateItems(), QStringList{"48000Hz"});
