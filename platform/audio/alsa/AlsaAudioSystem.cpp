@@ -84,12 +84,14 @@ bool AlsaAudioSystem::addCard(const SoundCardInfo& card, bool announce) {
     auto playback = probePcm(pcm, SND_PCM_STREAM_PLAYBACK, options_.config.get());
     if (capture && capture->channels == 0) capture.reset();
     if (playback && playback->channels == 0) playback.reset();
-    if (card.isUsb && !capture) {
+    // Only a capture node that exists can open later without a udev event (busy, no
+    // access yet); a card without one is probed again when udev reports a change.
+    if (card.isUsb && !capture && hasCaptureNode(*udev_, card)) {
         watchCapture(card);
     } else {
         unwatchCapture(card);
     }
-    if (known && !capture) return true;       // still without inputs: the watch tries again
+    if (known && !capture) return false;      // still without inputs
     if (!capture && !playback) return false;  // no audio (yet): MIDI-only, or nodes not ready
 
     CardEndpoints endpoints{pcm, mixerNameFor(card), options_.config, options_.periodFrames};
@@ -114,7 +116,7 @@ bool AlsaAudioSystem::addCard(const SoundCardInfo& card, bool announce) {
         postDeviceListChanged({device});
         updateDefaultOutput(true);
     }
-    return true;
+    return capture || !card.isUsb;
 }
 
 void AlsaAudioSystem::watchCapture(const SoundCardInfo& card) {

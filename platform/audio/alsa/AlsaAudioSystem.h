@@ -36,9 +36,9 @@ public:
         // A card whose PCMs are not ready when it is announced is probed again.
         int probeRetries = 10;
         double probeRetryDelaySeconds = 0.3;
-        // A USB card whose capture cannot be opened (busy, access not granted yet) is
-        // probed again at this interval, and at every udev "change" of the card, until
-        // its capture opens.
+        // A USB card whose capture node exists but cannot be opened (busy, access not
+        // granted yet) is probed again at this interval until its capture opens; any
+        // card is probed again at a udev "change".
         double captureRetrySeconds = 1.0;
     };
 
@@ -57,8 +57,9 @@ private:
     explicit AlsaAudioSystem(Options options);
     void start();
     void handleCardEvent(UdevCardMonitor::Action action, const SoundCardInfo& card);
-    // True when the card is known now (added, or already there). A known card that
-    // had no capture and now has one gets a new device object, announced as added.
+    // Lists the card when it can play or capture; true when it needs no further probe
+    // (listed, and a USB card with its capture). A known card that had no capture and
+    // now has one gets a new device object, announced as added.
     bool addCard(const SoundCardInfo& card, bool announce);
     void watchCapture(const SoundCardInfo& card);
     void unwatchCapture(const SoundCardInfo& card);

@@ -253,27 +253,38 @@ TEST_F(UdevCards, CardWhosePcmIsNotReadyYetIsProbedAgain) {
     g_free(usb);
 }
 
-// A USB card whose capture cannot be opened when it arrives is listed without inputs;
-// once its capture opens, found by the periodic probe or at a udev "change", a new
-// device object with the inputs takes its place and is announced as added.
+// A USB card whose capture cannot be opened when it arrives is listed without inputs.
+// Once its capture opens, found by the periodic probe of an existing capture node or at
+// a udev "change", a new device object with the inputs takes its place and is
+// announced as added. A card without a capture node is not polled.
 TEST_F(UdevCards, ACardWhoseCaptureOpensLaterGetsItsInputs) {
     struct Case {
         const char* what;
-        double captureRetrySeconds;
+        bool captureNode;  // pcmC<N>D0c is in sysfs, but busy
         bool changeEvent;
+        bool getsInputs;
         const char* usbName;
         const char* cardName;
     };
-    for (const Case& c : {Case{"periodic probe", 0.05, false, "1-4", "card4"},
-                          Case{"udev change", 3600, true, "1-5", "card5"}}) {
+    const Case cases[] = {
+        {"busy capture node, periodic probe", true, false, true, "1-4", "card4"},
+        {"no capture node yet, udev change", false, true, true, "1-5", "card5"},
+        {"no capture node, no event", false, false, false, "1-6", "card6"},
+    };
+    for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         captureFree_ = false;
         AlsaAudioSystem::Options o = options();
-        o.captureRetrySeconds = c.captureRetrySeconds;
+        o.probeRetries = 0;  // only the capture probe and the change event may find it
+        o.captureRetrySeconds = 0.05;
         system_ = AlsaAudioSystem::create(o);
         notifications_.clear();
         gchar* usb = addUsbDevice(c.usbName, "1fc9", "8263", "Busy");
         gchar* card = addCard(usbInterfaceOf(usb, (std::string(c.usbName) + ":1.0").c_str()), c.cardName, "busy");
+        if (c.captureNode) {
+            const std::string node = "pcmC" + std::string(c.cardName).substr(4) + "D0c";
+            extra_.push_back(umockdev_testbed_add_device(testbed_, "sound", node.c_str(), card, nullptr, nullptr));
+        }
         ASSERT_TRUE(spinUntil([&] { return notifications_.size() == 1; }));
         const auto first = deviceWithUidPrefix("USB:busy:");
         ASSERT_TRUE(first);
@@ -284,19 +295,24 @@ TEST_F(UdevCards, ACardWhoseCaptureOpensLaterGetsItsInputs) {
 
         captureFree_ = true;
         if (c.changeEvent) umockdev_testbed_uevent(testbed_, card, "change");
-        ASSERT_TRUE(spinUntil([&] { return notifications_.size() == 2; }));
-        ASSERT_EQ(notifications_[1].size(), 1);
-        const auto second = notifications_[1][0];
-        EXPECT_EQ(second->uid(), first->uid());
-        EXPECT_NE(second->id(), first->id());
-        EXPECT_EQ(second->channelCount(Scope::input), kMixerChannels);
-        EXPECT_EQ(deviceWithUidPrefix("USB:busy:"), second);
-        EXPECT_EQ(system_->devices().size(), 3) << "the old object left the list";
-        EXPECT_EQ(first->makeInputEngine()->setCurrentDevice(first->id()), kErrorBadObject);
-        auto engine = second->makeInputEngine();
-        EXPECT_EQ(engine->setCurrentDevice(second->id()), kNoError);
-        testing_support::spinEventLoop(150);
-        EXPECT_EQ(notifications_.size(), 2u) << "probed no more once it captures";
+        if (!c.getsInputs) {
+            testing_support::spinEventLoop(300);
+            EXPECT_EQ(notifications_.size(), 1u);
+            EXPECT_EQ(deviceWithUidPrefix("USB:busy:"), first);
+        } else {
+            ASSERT_TRUE(spinUntil([&] { return notifications_.size() == 2; }));
+            ASSERT_EQ(notifications_[1].size(), 1);
+            const auto second = notifications_[1][0];
+            EXPECT_EQ(second->uid(), first->uid());
+            EXPECT_NE(second->id(), first->id());
+            EXPECT_EQ(second->channelCount(Scope::input), kMixerChannels);
+            EXPECT_EQ(deviceWithUidPrefix("USB:busy:"), second);
+            EXPECT_EQ(system_->devices().size(), 3) << "the old object left the list";
+            EXPECT_EQ(first->makeInputEngine()->setCurrentDevice(first->id()), kErrorBadObject);
+            EXPECT_EQ(second->makeInputEngine()->setCurrentDevice(second->id()), kNoError);
+            testing_support::spinEventLoop(150);
+            EXPECT_EQ(notifications_.size(), 2u) << "probed no more once it captures";
+        }
 
         system_.reset();
         umockdev_testbed_remove_device(testbed_, card);
