@@ -2,6 +2,7 @@
 
 #include "Panel/app/MainMenu.h"
 #include "Panel/translations/Translations.h"
+#include "core/audio/QAVSampleRateMemory.h"
 #include "core/state/QAVShareHelper.h"
 #include "platform/audio/AudioDevice.h"
 #include "platform/foundation/NotificationCenter.h"
@@ -48,12 +49,33 @@ void AppDelegate::clickOutline(QAction* sender) {
     platform::NotificationCenter::defaultCenter().post(QStringLiteral("changeSampeRate"));
     const double rate = rateOfTitle(sender->text());
     const auto current = device->nominalSampleRate();
-    if (current && *current == rate) return;
-    device->setNominalSampleRate(rate);
-    shell::setItemTicked(sender, true);
-    // Choosing the item that is already ticked must keep its tick.
-    if (lastItem && lastItem != sender) shell::setItemTicked(lastItem, false);
-    lastItem = sender;
+    if (current && *current == rate) {
+        QAVSampleRateMemory::remember(*device, rate);
+    } else {
+        QAVSampleRateMemory::choose(*device, rate);
+    }
+    // A refused rate leaves the device where it was: the menu and the status bar say so.
+    showRunningRate();
+}
+
+void AppDelegate::showRunningRate() {
+    auto& shared = QAVShareHelper::shared();
+    const auto rate = shared.hardwareDevice ? shared.hardwareDevice->nominalSampleRate() : std::nullopt;
+    tickItemOfRate(rate);
+    if (!rate) return;
+    const QString text = QString::number(static_cast<long long>(*rate)) + QStringLiteral("Hz");
+    if (shared.sampleRate == text) return;
+    shared.sampleRate = text;
+    platform::NotificationCenter::defaultCenter().post(QStringLiteral("changeSampeRate"));
+}
+
+void AppDelegate::tickItemOfRate(std::optional<double> rate) {
+    lastItem = nullptr;
+    for (QAction* item : sanpleMenu->actions()) {
+        const bool running = rate && rateOfTitle(item->text()) == *rate;
+        shell::setItemTicked(item, running);
+        if (running) lastItem = item;
+    }
 }
 
 void AppDelegate::openDocument() {

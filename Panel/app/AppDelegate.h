@@ -7,6 +7,7 @@
 #include <QPointer>
 
 #include <memory>
+#include <optional>
 
 class QAction;
 class QMenu;
@@ -31,6 +32,12 @@ public:
     // Brings every window to the front when none is visible; always true.
     bool applicationShouldHandleReopen(bool hasVisibleWindows);
     void applicationWillTerminate() {}
+
+    // Ticks the item of the bound device's running rate (none when no item names it)
+    // and makes the shared rate text, and so the status bar, show that rate.
+    void showRunningRate();
+    // Ticks the item of this rate and unticks every other.
+    void tickItemOfRate(std::optional<double> rate);
 
     // The rate in Hz a sample-rate title stands for ("48000Hz" -> 48000).
     static double rateOfTitle(const QString& title);

@@ -6,6 +6,7 @@
 #include "Panel/app/AppDelegate.h"
 #include "Panel/app/MainMenu.h"
 #include "Panel/translations/Translations.h"
+#include "core/audio/QAVSampleRateMemory.h"
 #include "core/state/QAVShareHelper.h"
 #include "platform/foundation/Log.h"
 #include "platform/foundation/MainQueue.h"
@@ -69,6 +70,8 @@ void ViewController::viewDidLoad() {
     center.addObserver(
         QStringLiteral("rawDeviceRemoved"), [this](const platform::Notification&) { removeDeviceFunc(); }, this);
     center.addObserver(
+        QStringLiteral("changeSampeRate"), [this](const platform::Notification&) { followRunningRate(); }, this);
+    center.addObserver(
         QString::fromUtf8(platform::audio::kDeviceListChangedNotification),
         [this, fromOurWrapper](const platform::Notification& n) {
             if (fromOurWrapper(n)) onDeviceListChanged(n);
@@ -111,7 +114,11 @@ void ViewController::addDeviceFunc(const platform::Notification& notification) {
 void ViewController::onDeviceListChanged(const platform::Notification& notification) {
     if (!notification.userInfo.contains(QString::fromUtf8(platform::audio::kAddedDevicesKey))) return;
     const platform::audio::DeviceList added = platform::audio::AudioSystem::addedDevicesOf(notification.userInfo);
-    if (added.isEmpty() || hardwareDevice) return;
+    if (added.isEmpty()) return;
+    if (hardwareDevice) {
+        bindReturningDevice(added);
+        return;
+    }
     for (const auto& device : added) {
         if (!device || device->transportType() != platform::audio::TransportType::usb) continue;
         const QString modelUid = device->modelUid().value_or(QString());
@@ -120,6 +127,21 @@ void ViewController::onDeviceListChanged(const platform::Notification& notificat
             hardwareDevice = device;
             bindDevice(device);
         }
+    }
+}
+
+void ViewController::bindReturningDevice(const platform::audio::DeviceList& added) {
+    // The sound system made a new object for the bound device (a card whose capture
+    // could not be opened at first, a node that came back): bind it in its place.
+    if (!deviceWrapper || deviceWrapper->devices().contains(hardwareDevice)) return;
+    const auto uid = hardwareDevice->uid();
+    if (!uid) return;
+    for (const auto& device : added) {
+        if (!device || device->transportType() != platform::audio::TransportType::usb || device->uid() != uid)
+            continue;
+        hardwareDevice = device;
+        bindDevice(device);
+        return;
     }
 }
 
@@ -137,6 +159,8 @@ void ViewController::onDefaultOutputChanged() {
 
 void ViewController::bindDevice(const shell::DevicePtr& device) {
     auto& shared = QAVShareHelper::shared();
+    // Before the build, so that the meters start at the rate the device will run at.
+    if (device) QAVSampleRateMemory::applyRemembered(*device);
     if (audio) {
         if (services_.setAudioDevice) services_.setAudioDevice(audio, device, false);
     } else {
@@ -168,17 +192,21 @@ void ViewController::createMainViewIfNeeded() {
 void ViewController::markSampleRateAndEnableMenu(AppDelegate* delegate) {
     // A detach inside the delay leaves the menu as the detach set it.
     if (!hardwareDevice) return;
-    const auto& device = QAVShareHelper::shared().hardwareDevice;
-    const auto rate = device ? device->nominalSampleRate() : std::nullopt;
-    if (rate) {
-        for (QAction* item : delegate->sanpleMenu->actions()) {
-            if (AppDelegate::rateOfTitle(item->text()) != *rate) continue;
-            if (delegate->lastItem && delegate->lastItem != item) shell::setItemTicked(delegate->lastItem, false);
-            shell::setItemTicked(item, true);
-            delegate->lastItem = item;
-        }
-    }
+    showsRunningRate_ = true;
+    delegate->showRunningRate();
     shell::setMainMenuItemsEnabled(true);
+}
+
+void ViewController::followRunningRate() {
+    // On a later turn: the preset push posts before it sets the rate.
+    if (!showsRunningRate_) return;
+    platform::runOnMainAfter(
+        0,
+        [this] {
+            AppDelegate* delegate = shell::applicationDelegate();
+            if (showsRunningRate_ && hardwareDevice && delegate) delegate->showRunningRate();
+        },
+        this);
 }
 
 void ViewController::removeDeviceFunc() {
@@ -190,6 +218,7 @@ void ViewController::removeDeviceFunc() {
     shared.setTimestamp(secondsSince1970());
     shared.isInit = false;
     hardwareDevice.reset();
+    showsRunningRate_ = false;
     if (services_.stopMeterEngines) services_.stopMeterEngines();
 }
 

@@ -54,6 +54,9 @@ public:
     void bindDevice(const shell::DevicePtr& device);
     void createMainViewIfNeeded();
     void markSampleRateAndEnableMenu(AppDelegate* delegate);
+    // On "changeSampeRate": from the binding's delayed step to the next detach, the
+    // rate menu's tick and the rate text follow the rate the device runs at.
+    void followRunningRate();
 
     // The text the not-connected panel shows.
     QString panelText() const;
@@ -66,10 +69,12 @@ protected:
     void showEvent(QShowEvent* event) override;
 
 private:
+    void bindReturningDevice(const platform::audio::DeviceList& added);
     void setPanelText(const QString& text);
     void pinToEdges(QWidget* child);
     void centreWindow();
 
     shell::ShellServices services_;
     QGridLayout* layout_;
+    bool showsRunningRate_ = false;
 };

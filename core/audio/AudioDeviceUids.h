@@ -1,5 +1,6 @@
 #pragma once
-// Hands the USB monitor the UIDs of an audio system's devices, in system order.
+// Hands the USB monitor the UIDs and model UIDs of an audio system's devices, in
+// system order.
 #include "core/usb/IOUSBHelper.h"
 #include "platform/audio/AudioSystem.h"
 

@@ -5,6 +5,7 @@
 #include "core/state/RoutingMap.h"
 #include "core/usb/HexPercentageConverter.h"
 #include "core/usb/LevelCodes.h"
+#include "core/usb/UsbLink.h"
 #include "core/usb/UsbRequests.h"
 #include "platform/foundation/CheckedNumbers.h"
 #include "platform/foundation/Log.h"
@@ -91,6 +92,8 @@ QAVAudioHelper::QAVAudioHelper(std::shared_ptr<AudioDevice> device)
     }
     platform::NotificationCenter::defaultCenter().addObserver(
         QStringLiteral("rawDeviceRemoved"), [this](const platform::Notification&) { removeDeviceFunc(); }, this);
+    platform::NotificationCenter::defaultCenter().addObserver(
+        QStringLiteral("rawDeviceAdded"), [this](const platform::Notification&) { sendOwedRouting(); }, this);
     platform::log::printLine("The  address of the class is ===: " + pointerText(this));
     setDevice(std::move(device), true);
 }
@@ -130,7 +133,9 @@ void QAVAudioHelper::setDevice(std::shared_ptr<AudioDevice> device, bool restore
             platform::NotificationCenter::defaultCenter().post(QStringLiteral("changeSampeRate"));
         }
     }
-    buildUnit(restore);
+    // A device whose last build had no records has nothing to carry over: it takes the
+    // stored map, as the first bind does.
+    buildUnit(restore || outputUnits.empty());
 }
 
 void QAVAudioHelper::applySampleRateChange() { setDevice(hardwareDevice, false); }
@@ -164,10 +169,37 @@ bool QAVAudioHelper::buildUnit(bool restore) {
         if (restore && !storedMap.isEmpty() && c < storedMap.size()) restoreFromMap(storedMap[c], record);
     }
 
+    // Built while the USB link is down (the audio device came back before the USB
+    // attach): the routing goes out when the interface is attached.
+    routingOwed_ = !usb_link::isInterfaceAttached() && anyRouted();
+
     shared.inputUnits = inputUnits;
     shared.outputUnits = outputUnits;
     shared.isInit.store(true);
     return true;
+}
+
+bool QAVAudioHelper::anyRouted() const {
+    return std::any_of(outputUnits.begin(), outputUnits.end(), [](const auto& record) {
+        return record && std::find(record->enableArray.begin(), record->enableArray.end(), true) !=
+                             record->enableArray.end();
+    });
+}
+
+void QAVAudioHelper::sendRoutedLevels(const Output& record, int column) {
+    for (std::size_t i = 0; i < record.enableArray.size(); ++i) {
+        if (!record.enableArray[i]) continue;
+        const int row = static_cast<int>(i);
+        sendCrosspoint(row, column, HexPercentageConverter::percentToLevelCode(storedPercent(row, column)));
+    }
+}
+
+void QAVAudioHelper::sendOwedRouting() {
+    if (!routingOwed_ || !usb_link::isInterfaceAttached()) return;
+    routingOwed_ = false;
+    for (std::size_t c = 0; c < outputUnits.size(); ++c) {
+        if (outputUnits[c]) sendRoutedLevels(*outputUnits[c], static_cast<int>(c));
+    }
 }
 
 void QAVAudioHelper::stopEngines() {
@@ -193,11 +225,9 @@ void QAVAudioHelper::carryOver(const Output& old, Output& record, int column) {
         record.isStart = true;
         record.enableArray = old.enableArray;
     }
-    for (std::size_t i = 0; i < record.enableArray.size(); ++i) {
-        if (!record.enableArray[i]) continue;
-        const int row = static_cast<int>(i);
-        sendCrosspoint(row, column, HexPercentageConverter::percentToLevelCode(storedPercent(row, column)));
-    }
+    // Requests into the handle of an interface that was unplugged are lost; the build
+    // owes them to the next attach instead.
+    if (usb_link::isInterfaceAttached()) sendRoutedLevels(record, column);
 }
 
 void QAVAudioHelper::restoreFromMap(const QVariant& stored, Output& record) {

@@ -55,10 +55,16 @@ public:
 
 private:
     void carryOver(const Output& old, Output& record, int column);
+    // Every routed crosspoint of the record at its stored level.
+    void sendRoutedLevels(const Output& record, int column);
+    // On "rawDeviceAdded": the routing of a build made while the link was down.
+    void sendOwedRouting();
+    bool anyRouted() const;
     static void restoreFromMap(const QVariant& stored, Output& record);
     void storeChannelMap() const;
     void startEngines();
     void stopEngines();  // each at level 0
 
     std::weak_ptr<platform::audio::AudioDevice> firstDevice_;  // where the listeners are registered
+    bool routingOwed_ = false;
 };

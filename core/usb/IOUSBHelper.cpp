@@ -3,6 +3,8 @@
 #include "core/usb/UsbLink.h"
 #include "platform/foundation/Log.h"
 
+#include <QStringList>
+
 #include <string>
 
 namespace {
@@ -44,14 +46,24 @@ QString IOUSBHelper::getpNameWitKidVendor(std::int32_t kidVendor, std::int32_t k
     return name;
 }
 
-QString IOUSBHelper::getUSBDeviceUidWitKidVendor(std::int32_t, std::int32_t) {
+QString IOUSBHelper::getUSBDeviceUidWitKidVendor(std::int32_t kidVendor, std::int32_t kidProduct) {
     if (!uidSource()) return {};
-    const auto uids = uidSource()();
-    if (!uids) return {};
-    for (const QString& uid : *uids) {
-        if (uid.contains(QLatin1String("USB")) || uid.contains(QLatin1String("usb"))) return uid;
+    const auto devices = uidSource()();
+    if (!devices) return {};
+    for (const AudioDeviceEntry& device : *devices) {
+        if (device.modelUid && modelUidNamesUsbIds(*device.modelUid, static_cast<std::uint32_t>(kidVendor),
+                                                   static_cast<std::uint32_t>(kidProduct)))
+            return device.uid;
     }
     return {};
+}
+
+bool IOUSBHelper::modelUidNamesUsbIds(const QString& modelUid, std::uint32_t vendor, std::uint32_t product) {
+    const auto hex4 = [](std::uint32_t value) {
+        return QStringLiteral("%1").arg(value, 4, 16, QLatin1Char('0')).toUpper();
+    };
+    const QStringList parts = modelUid.split(QLatin1Char(':'));
+    return parts.size() == 3 && parts[1] == hex4(vendor) && parts[2] == hex4(product);
 }
 
 void IOUSBHelper::setAudioDeviceUidSource(AudioDeviceUidSource source) { uidSource() = std::move(source); }

@@ -145,6 +145,7 @@ void releaseAll(UsbServiceIterator& iterator) {
 
 namespace usb_link {
 UsbInterface* interfaceHandle() { return link().interfaceHandle.get(); }
+bool isInterfaceAttached() { return link().attached && link().interfaceHandle; }
 UsbBus* bus() { return link().bus.get(); }
 }  // namespace usb_link
 
@@ -197,8 +198,6 @@ void deinitMonDevice() {
     link().deviceHandle.reset();
     link().attached = false;
 }
-
-bool isInterfaceAttached() { return link().attached; }
 
 void rawDeviceAddedCallback(void* /*context*/, UsbServiceIterator& iterator) {
     bool attached = false;

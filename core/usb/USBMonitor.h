@@ -13,9 +13,6 @@ void setUsbBus(std::shared_ptr<platform::usb::UsbBus> bus);
 
 void initMonDevice();
 void deinitMonDevice();
-// True from a successful attach until the next removal. The interface handle is kept
-// after a removal, so this, not the handle, tells whether there is a device to ask.
-bool isInterfaceAttached();
 
 // The first-match callback. The context is not used.
 void rawDeviceAddedCallback(void* context, platform::usb::UsbServiceIterator& iterator);

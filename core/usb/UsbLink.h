@@ -7,6 +7,9 @@ namespace usb_link {
 
 // The handle every vendor request travels on; null until the first successful attach.
 platform::usb::UsbInterface* interfaceHandle();
+// True from a successful attach to the next removal: requests on the handle reach
+// the interface that is plugged in now. The handle itself outlives a removal.
+bool isInterfaceAttached();
 // The bus the monitor watches; null until the composition root sets one.
 platform::usb::UsbBus* bus();
 

@@ -8,8 +8,9 @@
 //
 // Contract for implementations:
 // - id() is unique within its AudioSystem for the life of the process and never 0.
-// - uid(): a stable text for the device. For USB devices it contains "USB"; the USB
-//   monitor announces the same text in "rawDeviceAdded" (see audioDeviceUids()).
+// - uid(): a stable text for the device, the same across re-plugs and restarts (the
+//   remembered sample rate is kept under it). For USB devices it contains "USB"; the
+//   USB monitor announces the uid of the device whose modelUid names the interface.
 // - modelUid(): "<name>:VVVV:PPPP" with the USB vendor and product id as four
 //   upper-case hexadecimal digits each; absent when unknown.
 // - nominalSampleRate(): absent when the device has no rate or the read fails.

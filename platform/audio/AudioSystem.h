@@ -56,8 +56,7 @@ private:
     std::shared_ptr<bool> alive_;  // queued posts check it on the main thread
 };
 
-// The UIDs of the system's devices in order, absent ones skipped: the USB monitor's
-// source for the "uid" it announces with "rawDeviceAdded".
+// The UIDs of the system's devices in order, absent ones skipped.
 QStringList audioDeviceUids(const AudioSystem& system);
 
 }  // namespace platform::audio

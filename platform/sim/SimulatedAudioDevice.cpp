@@ -88,12 +88,25 @@ std::optional<double> SimulatedAudioDevice::nominalSampleRate() const {
 
 Status SimulatedAudioDevice::setNominalSampleRate(double rate) {
     if (gone_.load()) return kErrorBadObject;
-    if (std::find(kRates.begin(), kRates.end(), rate) == kRates.end()) return kErrorInvalidArgument;
+    const auto known = std::find(kRates.begin(), kRates.end(), rate);
+    if (known == kRates.end()) return kErrorInvalidArgument;
+    if (refusedRates_.load() & (1u << (known - kRates.begin()))) return kErrorInvalidArgument;
     if (rate_.exchange(rate) != rate) {
         restart_.store(true);  // the capture reopens at the new rate
         listeners_.fire({Selector::nominalSampleRate, Scope::global, 0});
     }
     return kNoError;
+}
+
+void SimulatedAudioDevice::setRateRefused(double rate, bool refused) {
+    const auto known = std::find(kRates.begin(), kRates.end(), rate);
+    if (known == kRates.end()) return;
+    const unsigned bit = 1u << (known - kRates.begin());
+    if (refused) {
+        refusedRates_.fetch_or(bit);
+    } else {
+        refusedRates_.fetch_and(~bit);
+    }
 }
 
 std::optional<std::uint32_t> SimulatedAudioDevice::bufferFrameSize(Scope) const { return kBufferFrameSize; }

@@ -61,6 +61,9 @@ public:
     // The main playback volume as the system mixer would set it; fires the listeners.
     void setVolumeScalar(float volume);
     void setDefaultOutput(bool isDefault) { isDefault_.store(isDefault); }
+    // One of kRates that the device will not take (a clock it cannot lock to): setting
+    // it fails and the device keeps its rate.
+    void setRateRefused(double rate, bool refused);
     // The device was unplugged: its capture stops and engines can no longer start.
     void markGone();
     bool isGone() const { return gone_.load(); }
@@ -88,6 +91,7 @@ private:
     std::atomic<double> rate_{kDefaultRate};
     std::atomic<float> volume_{0.75f};
     std::atomic<bool> isDefault_{false};
+    std::atomic<unsigned> refusedRates_{0};  // bit i: kRates[i]
     std::atomic<bool> gone_{false};
     platform::audio::PropertyListeners listeners_;
     std::weak_ptr<platform::audio::CaptureSource> source_;

@@ -1,5 +1,7 @@
 #include "platform/sim/SimulatedAudioSystem.h"
 
+#include "platform/foundation/MainQueue.h"
+
 using namespace platform::audio;
 
 namespace platform::sim {
@@ -37,28 +39,47 @@ void SimulatedAudioSystem::start() {
 }
 
 void SimulatedAudioSystem::onPlug(bool plugged) {
+    int generation = 0;
+    {
+        std::lock_guard lock(mutex_);
+        generation = ++plugGeneration_;
+    }
+    if (!plugged) {
+        depart();
+    } else if (arrivalDelaySeconds_ > 0) {
+        std::weak_ptr<SimulatedAudioSystem> weak = weak_from_this();
+        platform::runOnMainAfter(arrivalDelaySeconds_, [weak, generation] {
+            if (auto self = weak.lock()) self->arrive(generation);
+        });
+    } else {
+        arrive(generation);
+    }
+}
+
+void SimulatedAudioSystem::arrive(int plugGeneration) {
     std::shared_ptr<SimulatedAudioDevice> added;
+    {
+        std::lock_guard lock(mutex_);
+        if (plugGeneration != plugGeneration_ || device_ || !hardware_.isPlugged()) return;
+        device_ = SimulatedAudioDevice::create(hardware_, nextId_++, weak_from_this(), pacing_);
+        added = device_;
+    }
+    added->setDefaultOutput(true);
+    postDeviceListChanged({added});
+    postDefaultOutputChanged();
+}
+
+void SimulatedAudioSystem::depart() {
     std::shared_ptr<SimulatedAudioDevice> removed;
     {
         std::lock_guard lock(mutex_);
-        if (plugged && !device_) {
-            device_ = SimulatedAudioDevice::create(hardware_, nextId_++, weak_from_this(), pacing_);
-            added = device_;
-        } else if (!plugged && device_) {
-            removed = std::move(device_);
-        }
+        removed = std::move(device_);
     }
-    if (removed) {
-        removed->setDefaultOutput(false);
-        removed->markGone();
-        postDeviceListChanged({});
-        postDefaultOutputChanged();
-    }
-    if (added) {
-        added->setDefaultOutput(true);
-        postDeviceListChanged({added});
-        postDefaultOutputChanged();
-    }
+    if (!removed) return;
+    removed->setDefaultOutput(false);
+    removed->markGone();
+    postDeviceListChanged({});
+    postDefaultOutputChanged();
 }
 
 DeviceList SimulatedAudioSystem::devices() const {

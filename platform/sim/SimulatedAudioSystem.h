@@ -28,10 +28,17 @@ public:
     // The device of the current plug-in, or null while unplugged.
     std::shared_ptr<SimulatedAudioDevice> device() const;
 
+    // How long after a plug-in the device appears and is announced, as a sound
+    // server's node or a card's PCMs take a moment after the USB device (0: at once).
+    // Set on the main thread; an unplug before that drops the arrival.
+    void setArrivalDelay(double seconds) { arrivalDelaySeconds_ = seconds; }
+
 private:
     SimulatedAudioSystem(SimulatedInterface& hardware, Pacing pacing);
     void start();
     void onPlug(bool plugged);
+    void arrive(int plugGeneration);
+    void depart();
 
     SimulatedInterface& hardware_;
     const Pacing pacing_;
@@ -39,6 +46,8 @@ private:
     std::shared_ptr<SimulatedAudioDevice> device_;
     platform::audio::ObjectId nextId_ = 100;
     int plugListener_ = 0;
+    double arrivalDelaySeconds_ = 0;
+    int plugGeneration_ = 0;  // guarded by mutex_
 };
 
 }  // namespace platform::sim

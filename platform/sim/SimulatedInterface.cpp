@@ -62,9 +62,16 @@ bool isIn(const SetupPacket& setup) { return (setup.bmRequestType & 0x80) != 0; 
 
 }  // namespace
 
-SimulatedInterface::SimulatedInterface(Identity identity) : identity_(std::move(identity)) {
+SimulatedInterface::SimulatedInterface(Identity identity) : identity_(std::move(identity)) { powerOn(); }
+
+void SimulatedInterface::powerOn() {
     for (auto& v : volumes_) v.store(0xFF);  // level 0, stored inverted
+    for (auto& m : mutes_) m.store(false);
+    phantom48V_.store(false);
+    hiz_.store(false);
+    hiMode_.store(false);
     for (auto& c : crosspoints_) c.store(0xFF);  // every crosspoint off
+    byte66_.store(0);
 }
 
 void SimulatedInterface::plug() {
@@ -74,6 +81,7 @@ void SimulatedInterface::plug() {
 
 void SimulatedInterface::unplug() {
     if (!plugged_.exchange(false)) return;
+    powerOn();  // bus-powered: what requests set is gone with the power
     notifyPlug(false);
 }
 

@@ -46,6 +46,8 @@ public:
     const Identity& identity() const { return identity_; }
 
     // --- plugging ---------------------------------------------------------------
+    // The interface is bus-powered: unplugging it loses every setting that requests
+    // wrote (levels, switches, the matrix), and it comes back in its power-on state.
     bool isPlugged() const { return plugged_.load(); }
     void plug();
     void unplug();
@@ -101,6 +103,7 @@ private:
     Fault takeFault(const SetupPacket& setup, const std::uint8_t* data);
     void setFault(Fault fault, int count, std::optional<std::pair<std::uint16_t, std::uint16_t>> target);
     void notifyPlug(bool plugged);
+    void powerOn();
 
     Identity identity_;
     std::atomic<bool> plugged_{false};

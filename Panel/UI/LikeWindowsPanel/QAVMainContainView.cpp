@@ -20,12 +20,14 @@
 #include "core/audio/Engine.h"
 #include "core/audio/Output.h"
 #include "core/state/LevelRanges.h"
+#include "core/audio/QAVSampleRateMemory.h"
 #include "core/state/QAVShareHelper.h"
 #include "core/state/RoutingMap.h"
 #include "core/usb/HexPercentageConverter.h"
 #include "core/usb/LevelCodes.h"
 #include "core/usb/NoAnswerBackoff.h"
 #include "core/usb/USBMonitor.h"
+#include "core/usb/UsbLink.h"
 #include "core/usb/UsbRequests.h"
 #include "platform/audio/AudioDevice.h"
 #include "platform/foundation/NotificationCenter.h"
@@ -337,7 +339,7 @@ void QAVMainContainView::pushSampleRate()
     const auto current = device->nominalSampleRate();
     if (current && *current == rate) return;
     platform::NotificationCenter::defaultCenter().post(QStringLiteral("changeSampeRate"));
-    device->setNominalSampleRate(rate);
+    QAVSampleRateMemory::choose(*device, rate);
 }
 
 void QAVMainContainView::clearChips()
@@ -400,7 +402,7 @@ void QAVMainContainView::pollSwitchStates()
     auto& shared = QAVShareHelper::shared();
     // Nothing to ask without an attached interface; a hung one is asked once per retry
     // interval, by the first read of the tick the interval lets through.
-    if (!shared.isInitMonDevice || !isInterfaceAttached() || usb_link::requestsHeldBack()) return;
+    if (!shared.isInitMonDevice || !usb_link::isInterfaceAttached() || usb_link::requestsHeldBack()) return;
     if (shared.isHasOTGVaro) {
         std::uint8_t connected = 0;
         const RequestOutcome outcome = getOTGVaroState(1, connected);

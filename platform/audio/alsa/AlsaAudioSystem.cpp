@@ -17,6 +17,7 @@ std::shared_ptr<AlsaAudioSystem> AlsaAudioSystem::create(Options options) {
 AlsaAudioSystem::AlsaAudioSystem(Options options) : options_(std::move(options)) {}
 
 AlsaAudioSystem::~AlsaAudioSystem() {
+    captureRetryTimer_.stop();
     monitor_.reset();
     std::lock_guard lock(mutex_);
     for (auto& device : devices_) device->markGone();
@@ -25,6 +26,8 @@ AlsaAudioSystem::~AlsaAudioSystem() {
 void AlsaAudioSystem::start() {
     udev_ = UdevContext::create();
     if (!udev_) return;
+    captureRetryTimer_.setInterval(static_cast<int>(options_.captureRetrySeconds * 1000));
+    QObject::connect(&captureRetryTimer_, &QTimer::timeout, &retryContext_, [this] { probeCardsWithoutCapture(); });
     // Watch before listing, so a card that arrives in between is not missed; the
     // syspath check drops the duplicate.
     monitor_ = UdevCardMonitor::create(udev_, [this](UdevCardMonitor::Action action, const SoundCardInfo& card) {
@@ -74,12 +77,21 @@ std::shared_ptr<AlsaAudioDevice> AlsaAudioSystem::findBySyspath(const std::strin
 }
 
 bool AlsaAudioSystem::addCard(const SoundCardInfo& card, bool announce) {
-    if (findBySyspath(card.syspath)) return true;
+    const std::shared_ptr<AlsaAudioDevice> known = findBySyspath(card.syspath);
+    if (known && known->channelCount(Scope::input) > 0) return true;
     const std::string pcm = pcmNameFor(card);
     auto capture = probePcm(pcm, SND_PCM_STREAM_CAPTURE, options_.config.get());
     auto playback = probePcm(pcm, SND_PCM_STREAM_PLAYBACK, options_.config.get());
     if (capture && capture->channels == 0) capture.reset();
     if (playback && playback->channels == 0) playback.reset();
+    // Only a capture node that exists can open later without a udev event (busy, no
+    // access yet); a card without one is probed again when udev reports a change.
+    if (card.isUsb && !capture && hasCaptureNode(*udev_, card)) {
+        watchCapture(card);
+    } else {
+        unwatchCapture(card);
+    }
+    if (known && !capture) return false;      // still without inputs
     if (!capture && !playback) return false;  // no audio (yet): MIDI-only, or nodes not ready
 
     CardEndpoints endpoints{pcm, mixerNameFor(card), options_.config, options_.periodFrames};
@@ -91,13 +103,37 @@ bool AlsaAudioSystem::addCard(const SoundCardInfo& card, bool announce) {
     auto device = AlsaAudioDevice::create(id, card, std::move(endpoints), capture, playback, weak_from_this());
     {
         std::lock_guard lock(mutex_);
+        if (known) std::erase(devices_, known);
         devices_.push_back(device);
     }
-    if (announce) {
+    if (known) {
+        // The capture-less object goes as a removed card does; its binding moves to
+        // the new one, which the notification announces.
+        known->markGone();
+        known->setDefaultOutput(false);
+    }
+    if (announce || known) {
         postDeviceListChanged({device});
         updateDefaultOutput(true);
     }
-    return true;
+    return capture || !card.isUsb;
+}
+
+void AlsaAudioSystem::watchCapture(const SoundCardInfo& card) {
+    const bool watched = std::any_of(withoutCapture_.begin(), withoutCapture_.end(),
+                                     [&](const SoundCardInfo& c) { return c.syspath == card.syspath; });
+    if (!watched) withoutCapture_.push_back(card);
+    if (!captureRetryTimer_.isActive()) captureRetryTimer_.start();
+}
+
+void AlsaAudioSystem::unwatchCapture(const SoundCardInfo& card) {
+    std::erase_if(withoutCapture_, [&](const SoundCardInfo& c) { return c.syspath == card.syspath; });
+    if (withoutCapture_.empty()) captureRetryTimer_.stop();
+}
+
+void AlsaAudioSystem::probeCardsWithoutCapture() {
+    const std::vector<SoundCardInfo> cards = withoutCapture_;  // addCard edits the list
+    for (const SoundCardInfo& card : cards) addCard(card, true);
 }
 
 void AlsaAudioSystem::addCardWhenReady(const SoundCardInfo& card, int attemptsLeft) {
@@ -109,6 +145,7 @@ void AlsaAudioSystem::addCardWhenReady(const SoundCardInfo& card, int attemptsLe
 }
 
 void AlsaAudioSystem::removeCard(const SoundCardInfo& card) {
+    unwatchCapture(card);
     std::shared_ptr<AlsaAudioDevice> gone;
     {
         std::lock_guard lock(mutex_);

@@ -90,6 +90,26 @@ std::vector<SoundCardInfo> enumerateSoundCards(const UdevContext& context) {
     return cards;
 }
 
+bool hasCaptureNode(const UdevContext& context, const SoundCardInfo& card) {
+    udev_device* parent = udev_device_new_from_syspath(context.handle(), card.syspath.c_str());
+    if (!parent) return false;
+    bool found = false;
+    if (udev_enumerate* enumerate = udev_enumerate_new(context.handle())) {
+        udev_enumerate_add_match_subsystem(enumerate, "sound");
+        udev_enumerate_add_match_parent(enumerate, parent);
+        udev_enumerate_scan_devices(enumerate);
+        udev_list_entry* entry = nullptr;
+        udev_list_entry_foreach(entry, udev_enumerate_get_list_entry(enumerate)) {
+            const std::string path = udev_list_entry_get_name(entry);
+            const std::string name = path.substr(path.find_last_of('/') + 1);
+            if (name.rfind("pcmC", 0) == 0 && name.back() == 'c') found = true;
+        }
+        udev_enumerate_unref(enumerate);
+    }
+    udev_device_unref(parent);
+    return found;
+}
+
 std::unique_ptr<UdevCardMonitor> UdevCardMonitor::create(std::shared_ptr<UdevContext> context,
                                                          Handler handler) {
     if (!context) return nullptr;

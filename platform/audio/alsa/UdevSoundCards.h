@@ -36,6 +36,9 @@ std::optional<SoundCardInfo> soundCardFromDevice(udev_device* device);
 // Every sound card present, by card index.
 std::vector<SoundCardInfo> enumerateSoundCards(const UdevContext& context);
 
+// Whether the card has a capture PCM device (a pcmC<N>D<M>c child) in sysfs.
+bool hasCaptureNode(const UdevContext& context, const SoundCardInfo& card);
+
 class UdevCardMonitor : public QObject {
     Q_OBJECT
 public:

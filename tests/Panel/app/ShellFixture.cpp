@@ -44,6 +44,15 @@ ShellFixture::~ShellFixture() {
     testing_support::spinEventLoop(20);  // drops queued device notifications
 }
 
+void ShellFixture::quit() {
+    program_.reset();
+    delete QAVShareHelper::shared().audio;
+    resetUsbMonitorForTesting();
+    testing_support::spinEventLoop(20);
+    platform::NotificationCenter::defaultCenter().removeAllObservers();
+    QAVShareHelper::shared().resetForTesting();
+}
+
 void ShellFixture::launch() {
     program_ = std::make_unique<ShellProgram>(services_);
     program_->start();

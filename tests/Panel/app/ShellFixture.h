@@ -26,6 +26,8 @@ protected:
 
     // Builds the program on the rig and starts it; the rig may be plugged before.
     void launch();
+    // Ends the program and leaves the process as a new one finds it, settings file aside.
+    void quit();
     ViewController& controller() { return program_->controller(); }
     AppDelegate& delegate() { return program_->delegate(); }
     ShellProgram& program() { return *program_; }

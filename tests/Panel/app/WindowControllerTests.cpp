@@ -68,7 +68,7 @@ TEST_F(ShellFixture, UnplugAndReplugReuseTheBindingAndTheMainView) {
     ASSERT_TRUE(waitForEnabledMenu());
     QAVAudioHelper* const firstAudio = controller().audio;
     QWidget* const firstMainView = controller().qavMainContaiView;
-    // A rate chosen from the menu that the next plug-in does not keep.
+    // A rate chosen from the menu; the next plug-in brings it back.
     delegate().clickOutline(rateItem("96000Hz"));
     ASSERT_EQ(tickedRateItems(), QStringList{"96000Hz"});
 
@@ -161,7 +161,7 @@ TEST_F(ShellFixture, RateChoiceWithADevice) {
         return countPosts(QStringLiteral("changeSampeRate"), [this, title] { delegate().clickOutline(rateItem(title)); });
     };
 
-    // The rate the device runs at: text stored and posted, ticks untouched.
+    // The rate the device runs at: text stored and posted, its tick stays.
     EXPECT_EQ(choose("48000Hz"), 1);
     EXPECT_EQ(QAVShareHelper::shared().sampleRate, "48000Hz");
     EXPECT_EQ(tickedRateItems(), QStringList{"48000Hz"});

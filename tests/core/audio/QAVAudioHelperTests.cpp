@@ -279,7 +279,9 @@ TEST_F(AudioBindingFixture, SwitchingARouteOnMovesTheMixerMeter) {
 TEST_F(AudioBindingFixture, UsbMonitorFindsTheDeviceUidThroughTheAudioSystem) {
     std::weak_ptr<const platform::audio::AudioSystem> weak = system;
     IOUSBHelper::setAudioDeviceUidSource(audioDeviceUidSource(weak));
-    EXPECT_EQ(IOUSBHelper::getUSBDeviceUidWitKidVendor(0, 0), *device()->uid());
+    EXPECT_EQ(IOUSBHelper::getUSBDeviceUidWitKidVendor(static_cast<std::int32_t>(build::usbVendorId),
+                                                       static_cast<std::int32_t>(build::usbProductId)),
+              *device()->uid());
     auto source = audioDeviceUidSource(weak);
     system.reset();
     EXPECT_EQ(source(), std::nullopt);

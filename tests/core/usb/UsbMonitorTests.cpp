@@ -1,4 +1,5 @@
 #include "core/state/QAVShareHelper.h"
+#include "core/usb/UsbLink.h"
 #include "core/usb/UsbRequests.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "tests/core/usb/SimulatedLink.h"
@@ -8,6 +9,12 @@
 namespace {
 
 using testing_support::spinEventLoop;
+
+QString hex4(std::uint32_t value) { return QStringLiteral("%1").arg(value, 4, 16, QLatin1Char('0')).toUpper(); }
+
+QString interfaceModelUid() {
+    return QStringLiteral("Plovik Mixer:%1:%2").arg(hex4(build::usbVendorId), hex4(build::usbProductId));
+}
 
 class UsbMonitor : public SimulatedLink {
 protected:
@@ -54,7 +61,8 @@ TEST_F(UsbMonitor, StartWithoutTheInterfaceHoldsNoHandleAndAnnouncesNothing) {
 
 TEST_F(UsbMonitor, StartWithTheInterfaceAttachesBeforeReturning) {
     IOUSBHelper::setAudioDeviceUidSource([] {
-        return std::vector<QString>{"BuiltIn:0", "AppleUSBAudioEngine:Plovik:1"};
+        return std::vector<IOUSBHelper::AudioDeviceEntry>{{"BuiltIn:0", std::nullopt},
+                                                          {"USB:Plovik:1", interfaceModelUid()}};
     });
     Sim::Identity id = identity(0x0672);
     id.productName = "Plovik Mixer";
@@ -62,7 +70,7 @@ TEST_F(UsbMonitor, StartWithTheInterfaceAttachesBeforeReturning) {
     auto device = addDevice(id, true);
     initMonDevice();
 
-    EXPECT_EQ(added, QStringList{"AppleUSBAudioEngine:Plovik:1"});
+    EXPECT_EQ(added, QStringList{"USB:Plovik:1"});
     EXPECT_EQ(removed, 0);
     EXPECT_EQ(log.standardOutput(), attachLines);
     EXPECT_EQ(shared.deviceName, "Plovik Mixer");
@@ -90,12 +98,12 @@ TEST_F(UsbMonitor, StartWithTheInterfaceAttachesBeforeReturning) {
 
 TEST_F(UsbMonitor, UnplugAnnouncesOnceRequestsThenFailAndReplugAttachesAgain) {
     auto device = attachDevice();
-    EXPECT_TRUE(isInterfaceAttached());
+    EXPECT_TRUE(usb_link::isInterfaceAttached());
     added.clear();
     device->unplug();
     spinEventLoop(20);
     EXPECT_EQ(removed, 1);
-    EXPECT_FALSE(isInterfaceAttached());
+    EXPECT_FALSE(usb_link::isInterfaceAttached());
     EXPECT_TRUE(added.isEmpty());
     // The handle stays: every request goes out on it and fails.
     std::uint8_t mute = 7;
@@ -113,7 +121,7 @@ TEST_F(UsbMonitor, UnplugAnnouncesOnceRequestsThenFailAndReplugAttachesAgain) {
     EXPECT_EQ(removed, 1);
     EXPECT_EQ(log.standardOutput(), attachLines);
     EXPECT_TRUE(handleReaches(*device));
-    EXPECT_TRUE(isInterfaceAttached());
+    EXPECT_TRUE(usb_link::isInterfaceAttached());
 
     device->unplug();
     spinEventLoop(20);
@@ -427,22 +435,36 @@ TEST_F(UsbMonitor, NameIsCutOnACharacterBoundary) {
               QString(254, QLatin1Char('a')));
 }
 
-TEST_F(UsbMonitor, UidIsTheFirstContainingUSBOrUsb) {
+TEST_F(UsbMonitor, UidIsThatOfTheDeviceWithTheConfiguredUsbIds) {
+    using Entry = IOUSBHelper::AudioDeviceEntry;
+    const QString ours = interfaceModelUid();
+    const QString vid = hex4(build::usbVendorId);
+    const QString pid = hex4(build::usbProductId);
     struct Case {
-        std::optional<std::vector<QString>> list;
-        const char* uid;
+        const char* what;
+        std::optional<std::vector<Entry>> list;
+        QString uid;
     };
     const std::vector<Case> cases = {
-        {std::vector<QString>{"BuiltIn", "AppleUSBAudioEngine:Other:1", "AppleUSBAudioEngine:Plovik:2"},
-         "AppleUSBAudioEngine:Other:1"},
-        {std::vector<QString>{"hw:Usb-Audio", "card-usb-2"}, "card-usb-2"},  // "Usb" does not match
-        {std::vector<QString>{"BuiltIn"}, ""},
-        {std::vector<QString>{}, ""},
-        {std::nullopt, ""},
+        {"another USB card listed first",
+         std::vector<Entry>{{"ALSA:PCH", std::nullopt}, {"USB:C920:046D:0825", "HD Pro Webcam C920:046D:0825"},
+                            {"USB:Plovik:1", ours}},
+         "USB:Plovik:1"},
+        {"the interface's UID need not say USB", std::vector<Entry>{{"sim-card-7", ours}}, "sim-card-7"},
+        {"same vendor, other product",
+         std::vector<Entry>{{"USB:Other", "Other:" + vid + ":" + hex4(build::usbProductId + 1)}}, ""},
+        {"lower-case digits", std::vector<Entry>{{"USB:lower", "Plovik:" + vid.toLower() + ":" + pid.toLower()}}, ""},
+        {"four parts", std::vector<Entry>{{"USB:four", "Plo:vik:" + vid + ":" + pid}}, ""},
+        {"no model UID", std::vector<Entry>{{"USB:none", std::nullopt}}, ""},
+        {"empty list", std::vector<Entry>{}, ""},
+        {"list unreadable", std::nullopt, ""},
     };
     for (const Case& c : cases) {
         IOUSBHelper::setAudioDeviceUidSource([&c] { return c.list; });
-        EXPECT_EQ(IOUSBHelper::getUSBDeviceUidWitKidVendor(0, 0), c.uid);
+        EXPECT_EQ(IOUSBHelper::getUSBDeviceUidWitKidVendor(static_cast<std::int32_t>(build::usbVendorId),
+                                                           static_cast<std::int32_t>(build::usbProductId)),
+                  c.uid)
+            << c.what;
     }
     IOUSBHelper::setAudioDeviceUidSource({});
     EXPECT_EQ(IOUSBHelper::getUSBDeviceUidWitKidVendor(0, 0), "");

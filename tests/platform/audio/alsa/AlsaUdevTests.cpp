@@ -49,7 +49,9 @@ protected:
         alsa_test::writeSignalFile(mixerInput_, kMixerChannels, 4096);
         config_ = AlsaConfig::fromText(
             alsa_test::filePcmConfig("mixer_pcm", kMixerChannels, mixerInput_, dir_.filePath("out16.raw").toStdString()) +
-            alsa_test::filePcmConfig("stereo_pcm", 2, in, dir_.filePath("out2.raw").toStdString()));
+            alsa_test::filePcmConfig("stereo_pcm", 2, in, dir_.filePath("out2.raw").toStdString()) +
+            // Plays, but its capture cannot be opened, as a card's whose capture is busy.
+            "pcm.capture_busy { type asym playback.pcm \"mixer_pcm\" }\n");
         ASSERT_TRUE(config_);
         testbed_ = umockdev_testbed_new();
         pci_ = umockdev_testbed_add_device(testbed_, "pci", "0000:00:1f.3", nullptr, "vendor", "0x8086\n", nullptr,
@@ -79,12 +81,14 @@ protected:
     }
 
     // A card's PCM: card0 plays and records stereo, the USB cards have the 16-channel
-    // PCM; a card named "late" has none until lateReady_ is set.
+    // PCM; a card named "late" has none until lateReady_ is set, and one named "busy"
+    // cannot capture until captureFree_ is set.
     AlsaAudioSystem::Options options() {
         AlsaAudioSystem::Options o;
         o.config = config_;
         o.pcmNameFor = [this](const SoundCardInfo& card) -> std::string {
             if (card.cardId == "late" && !lateReady_.load()) return "not_yet";
+            if (card.cardId == "busy" && !captureFree_.load()) return "capture_busy";
             return card.isUsb ? "mixer_pcm" : "stereo_pcm";
         };
         o.mixerNameFor = [](const SoundCardInfo&) { return std::string(); };
@@ -143,6 +147,7 @@ protected:
     gchar* mixerCard_ = nullptr;
     std::vector<gchar*> extra_;
     std::atomic<bool> lateReady_{true};
+    std::atomic<bool> captureFree_{true};
     std::shared_ptr<AlsaAudioSystem> system_;
     std::vector<DeviceList> notifications_;
     int defaultChanges_ = 0;
@@ -174,7 +179,6 @@ TEST_F(UdevCards, PresentCardsAreListedInCardOrderWithTheirIdentity) {
     EXPECT_NE(builtIn->id(), mixer->id());
     EXPECT_NE(mixer->id(), 0u);
 
-    // The USB monitor announces the first UID that contains "USB".
     EXPECT_EQ(audioDeviceUids(*system_), (QStringList{"ALSA:PCH", "USB:Plovik:1FC9:8260"}));
     // No "default" PCM in this configuration: the first card that plays.
     EXPECT_TRUE(builtIn->isDefaultOutputDevice());
@@ -247,6 +251,74 @@ TEST_F(UdevCards, CardWhosePcmIsNotReadyYetIsProbedAgain) {
     EXPECT_EQ(system_->devices().size(), 3);
     g_free(card);
     g_free(usb);
+}
+
+// A USB card whose capture cannot be opened when it arrives is listed without inputs.
+// Once its capture opens, found by the periodic probe of an existing capture node or at
+// a udev "change", a new device object with the inputs takes its place and is
+// announced as added. A card without a capture node is not polled.
+TEST_F(UdevCards, ACardWhoseCaptureOpensLaterGetsItsInputs) {
+    struct Case {
+        const char* what;
+        bool captureNode;  // pcmC<N>D0c is in sysfs, but busy
+        bool changeEvent;
+        bool getsInputs;
+        const char* usbName;
+        const char* cardName;
+    };
+    const Case cases[] = {
+        {"busy capture node, periodic probe", true, false, true, "1-4", "card4"},
+        {"no capture node yet, udev change", false, true, true, "1-5", "card5"},
+        {"no capture node, no event", false, false, false, "1-6", "card6"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        captureFree_ = false;
+        AlsaAudioSystem::Options o = options();
+        o.probeRetries = 0;  // only the capture probe and the change event may find it
+        o.captureRetrySeconds = 0.05;
+        system_ = AlsaAudioSystem::create(o);
+        notifications_.clear();
+        gchar* usb = addUsbDevice(c.usbName, "1fc9", "8263", "Busy");
+        gchar* card = addCard(usbInterfaceOf(usb, (std::string(c.usbName) + ":1.0").c_str()), c.cardName, "busy");
+        if (c.captureNode) {
+            const std::string node = "pcmC" + std::string(c.cardName).substr(4) + "D0c";
+            extra_.push_back(umockdev_testbed_add_device(testbed_, "sound", node.c_str(), card, nullptr, nullptr));
+        }
+        ASSERT_TRUE(spinUntil([&] { return notifications_.size() == 1; }));
+        const auto first = deviceWithUidPrefix("USB:busy:");
+        ASSERT_TRUE(first);
+        EXPECT_EQ(first->channelCount(Scope::input), 0u);
+        EXPECT_EQ(first->channelCount(Scope::output), kMixerChannels);
+        testing_support::spinEventLoop(150);
+        EXPECT_EQ(notifications_.size(), 1u) << "nothing new while the capture stays busy";
+
+        captureFree_ = true;
+        if (c.changeEvent) umockdev_testbed_uevent(testbed_, card, "change");
+        if (!c.getsInputs) {
+            testing_support::spinEventLoop(300);
+            EXPECT_EQ(notifications_.size(), 1u);
+            EXPECT_EQ(deviceWithUidPrefix("USB:busy:"), first);
+        } else {
+            ASSERT_TRUE(spinUntil([&] { return notifications_.size() == 2; }));
+            ASSERT_EQ(notifications_[1].size(), 1);
+            const auto second = notifications_[1][0];
+            EXPECT_EQ(second->uid(), first->uid());
+            EXPECT_NE(second->id(), first->id());
+            EXPECT_EQ(second->channelCount(Scope::input), kMixerChannels);
+            EXPECT_EQ(deviceWithUidPrefix("USB:busy:"), second);
+            EXPECT_EQ(system_->devices().size(), 3) << "the old object left the list";
+            EXPECT_EQ(first->makeInputEngine()->setCurrentDevice(first->id()), kErrorBadObject);
+            EXPECT_EQ(second->makeInputEngine()->setCurrentDevice(second->id()), kNoError);
+            testing_support::spinEventLoop(150);
+            EXPECT_EQ(notifications_.size(), 2u) << "probed no more once it captures";
+        }
+
+        system_.reset();
+        umockdev_testbed_remove_device(testbed_, card);
+        g_free(card);
+        g_free(usb);
+    }
 }
 
 TEST_F(UdevCards, EnginesOfOneCardShareItsCaptureAndGetTheirChannels) {
