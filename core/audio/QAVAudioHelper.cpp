@@ -133,9 +133,7 @@ void QAVAudioHelper::setDevice(std::shared_ptr<AudioDevice> device, bool restore
             platform::NotificationCenter::defaultCenter().post(QStringLiteral("changeSampeRate"));
         }
     }
-    // A device whose last build had no records has nothing to carry over: it takes the
-    // stored map, as the first bind does.
-    buildUnit(restore || outputUnits.empty());
+    buildUnit(restore);
 }
 
 void QAVAudioHelper::applySampleRateChange() { setDevice(hardwareDevice, false); }
@@ -163,10 +161,13 @@ bool QAVAudioHelper::buildUnit(bool restore) {
     for (int i = 0; i < n; ++i) outputUnits.push_back(std::make_shared<Output>());
     startEngines();
 
+    // A column the last build had no record for (a device that now lists more inputs)
+    // has nothing to carry over: it takes the stored map, as the first bind does.
     for (int c = 0; c < n; ++c) {
         Output& record = *outputUnits[c];
-        if (!old.empty() && c < static_cast<int>(old.size()) && old[c]) carryOver(*old[c], record, c);
-        if (restore && !storedMap.isEmpty() && c < storedMap.size()) restoreFromMap(storedMap[c], record);
+        const bool hadRecord = c < static_cast<int>(old.size()) && old[c];
+        if (hadRecord) carryOver(*old[c], record, c);
+        if ((restore || !hadRecord) && c < storedMap.size()) restoreFromMap(storedMap[c], record);
     }
 
     // Built while the USB link is down (the audio device came back before the USB

@@ -189,7 +189,8 @@ namespace {
 // opened yet: the identity of the simulated device, no inputs.
 class WithoutCaptureYet final : public platform::audio::AudioDevice {
 public:
-    explicit WithoutCaptureYet(std::shared_ptr<platform::audio::AudioDevice> real) : real_(std::move(real)) {}
+    WithoutCaptureYet(std::shared_ptr<platform::audio::AudioDevice> real, std::uint32_t inputsSoFar)
+        : real_(std::move(real)), inputsSoFar_(inputsSoFar) {}
     platform::audio::ObjectId id() const override { return 1; }
     QString name() const override { return real_->name(); }
     std::optional<QString> uid() const override { return real_->uid(); }
@@ -200,7 +201,7 @@ public:
     platform::audio::Status setNominalSampleRate(double) override { return platform::audio::kErrorUnsupported; }
     std::optional<std::uint32_t> bufferFrameSize(platform::audio::Scope) const override { return 512; }
     std::uint32_t channelCount(platform::audio::Scope scope) const override {
-        return scope == platform::audio::Scope::input ? 0 : real_->channelCount(scope);
+        return scope == platform::audio::Scope::input ? inputsSoFar_ : real_->channelCount(scope);
     }
     std::optional<float> volumeScalar(platform::audio::Scope, std::uint32_t) const override { return 1.0f; }
     platform::audio::Status addPropertyListener(const platform::audio::PropertyAddress&, ListenerProc,
@@ -215,14 +216,15 @@ public:
 
 private:
     std::shared_ptr<platform::audio::AudioDevice> real_;
+    std::uint32_t inputsSoFar_;
 };
 
 // Lists the capture-less object until the capture opens, then the simulated device
 // in its place, announced as added.
 class CaptureOpensLater final : public platform::audio::AudioSystem {
 public:
-    explicit CaptureOpensLater(std::shared_ptr<platform::audio::AudioDevice> real)
-        : real_(std::move(real)), current_(std::make_shared<WithoutCaptureYet>(real_)) {}
+    CaptureOpensLater(std::shared_ptr<platform::audio::AudioDevice> real, std::uint32_t inputsSoFar)
+        : real_(std::move(real)), current_(std::make_shared<WithoutCaptureYet>(real_, inputsSoFar)) {}
     platform::audio::DeviceList devices() const override { return {current_}; }
     void captureOpens() {
         current_ = real_;
@@ -234,18 +236,22 @@ private:
     std::shared_ptr<platform::audio::AudioDevice> current_;
 };
 
+// The device is first listed with no inputs, or with only some of them.
+class CaptureGrowsLater : public AttachFixture, public testing::WithParamInterface<std::uint32_t> {};
+
 }  // namespace
 
-TEST_F(AttachFixture, TheBindingTakesTheInputsOfADeviceWhoseCaptureOpensLater) {
+TEST_P(CaptureGrowsLater, TheBindingTakesTheInputsOfADeviceWhoseCaptureOpensLater) {
+    const std::uint32_t inputsSoFar = GetParam();
     storeRouting();
     const QVariantList storedMap = QAVShareHelper::shared().channelMapArray();
     rig_.plug();
     spinEventLoop(20);
-    auto system = std::make_shared<CaptureOpensLater>(rig_.audioSystem()->device());
+    auto system = std::make_shared<CaptureOpensLater>(rig_.audioSystem()->device(), inputsSoFar);
     services_ = shell::withDevices(services_, system, rig_.usbBus());
     launch();
     ASSERT_EQ(controller().hardwareDevice, system->devices().front());
-    EXPECT_TRUE(controller().audio->inputUnits.empty()) << "no engines without a capture";
+    EXPECT_EQ(controller().audio->inputUnits.size(), inputsSoFar) << "engines only for the capture there is";
 
     system->captureOpens();
     ASSERT_TRUE(waitUntil([&] { return controller().hardwareDevice == rig_.audioSystem()->device(); }, 2000));
@@ -253,7 +259,7 @@ TEST_F(AttachFixture, TheBindingTakesTheInputsOfADeviceWhoseCaptureOpensLater) {
     EXPECT_EQ(controller().audio->inputUnits.size(), 16u);
     EXPECT_EQ(rig_.audioSystem()->captureFor(rig_.audioSystem()->device()->id())->attachedCount(), 16u)
         << "every engine meters the new device";
-    // The routing records take the stored routing, since there was nothing to carry over.
+    // The routing records take the stored routing wherever there was no record to carry over.
     const auto& records = controller().audio->outputUnits;
     ASSERT_EQ(records.size(), 16u);
     EXPECT_TRUE(records[0]->isStart && records[0]->enableArray[0]);
@@ -262,3 +268,5 @@ TEST_F(AttachFixture, TheBindingTakesTheInputsOfADeviceWhoseCaptureOpensLater) {
     EXPECT_FALSE(records[1]->isStart);
     EXPECT_EQ(QAVShareHelper::shared().channelMapArray(), storedMap);
 }
+
+INSTANTIATE_TEST_SUITE_P(InputsFirstListed, CaptureGrowsLater, testing::Values(0u, 2u));
