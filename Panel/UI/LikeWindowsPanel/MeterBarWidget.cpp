@@ -1,0 +1,91 @@
+#include "Panel/UI/LikeWindowsPanel/MeterBarWidget.h"
+
+#include <QPainter>
+#include <QWindow>
+
+MeterBarWidget::MeterBarWidget(QWidget* parent) : QWidget(parent) {}
+
+void MeterBarWidget::repaintForLevel()
+{
+    if (!windowShowsBar())
+        return;
+    if (backdrop_.isNull() || backdrop_.devicePixelRatio() != devicePixelRatioF())
+        captureBackdrop();
+    update();
+}
+
+void MeterBarWidget::lookChanged()
+{
+    lookChanged_ = true;
+    update();
+}
+
+bool MeterBarWidget::takeLookChanged()
+{
+    const bool changed = lookChanged_;
+    lookChanged_ = false;
+    return changed;
+}
+
+bool MeterBarWidget::windowShowsBar() const
+{
+    if (!isVisible())
+        return false;
+    const QWidget* top = window();
+    if (top->isMinimized())
+        return false;
+    const QWindow* handle = top->windowHandle();
+    return handle && handle->isExposed();
+}
+
+QPixmap MeterBarWidget::newLayer() const
+{
+    const qreal ratio = devicePixelRatioF();
+    QPixmap layer(size() * ratio);
+    layer.setDevicePixelRatio(ratio);
+    if (!backdrop_.isNull() && backdrop_.size() == layer.size())
+        layer = backdrop_.copy();
+    else
+        layer.fill(Qt::transparent);
+    return layer;
+}
+
+// Renders the window's pixels under the bar with the bar itself left out; from then on
+// the bar paints them itself, so the views beneath need not repaint with it.
+void MeterBarWidget::captureBackdrop()
+{
+    dropBackdrop();
+    QWidget* top = window();
+    const qreal ratio = devicePixelRatioF();
+    QPixmap beneath(size() * ratio);
+    beneath.setDevicePixelRatio(ratio);
+    beneath.fill(Qt::transparent);
+    capturing_ = true;
+    top->render(&beneath, QPoint(), QRegion(QRect(mapTo(top, QPoint(0, 0)), size())),
+                QWidget::DrawWindowBackground | QWidget::DrawChildren);
+    capturing_ = false;
+    backdrop_ = beneath;
+    setAttribute(Qt::WA_OpaquePaintEvent, true);
+    lookChanged_ = true;
+}
+
+void MeterBarWidget::dropBackdrop()
+{
+    backdrop_ = QPixmap();
+    setAttribute(Qt::WA_OpaquePaintEvent, false);
+    lookChanged_ = true;
+}
+
+void MeterBarWidget::paintEvent(QPaintEvent*)
+{
+    if (capturing_)
+        return;
+    QPainter painter(this);
+    paintBar(painter);
+}
+
+void MeterBarWidget::resizeEvent(QResizeEvent* event)
+{
+    QWidget::resizeEvent(event);
+    dropBackdrop();  // taken again at the next level, at the new size
+}
