@@ -74,6 +74,16 @@ void InputLevelBar::drawShapes()
         painter.setRenderHint(QPainter::Antialiasing);
         painter.fillPath(shape_, *backgroundColor_);
     }
+    // Over the copy of what lies beneath, the fill is drawn whole and the corners put
+    // back on it: cheaper than clipping it to the shape at every paint.
+    corners_ = QPixmap();
+    if (hasBackdrop()) {
+        corners_ = background_.copy();
+        QPainter painter(&corners_);
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.setCompositionMode(QPainter::CompositionMode_DestinationOut);
+        painter.fillPath(shape_, Qt::black);
+    }
     border_ = QPixmap();
     if (borderColor_ && borderWidth_ > 0) {
         border_ = QPixmap(background_.size());
@@ -96,9 +106,12 @@ void InputLevelBar::paintBar(QPainter& painter)
     if (fill_) {
         painter.save();
         painter.setRenderHint(QPainter::Antialiasing);
-        painter.setClipPath(shape_);
+        if (corners_.isNull())
+            painter.setClipPath(shape_);
         paintLevelGradient(painter, *fill_);
         painter.restore();
+        if (!corners_.isNull())
+            painter.drawPixmap(0, 0, corners_);
     }
     if (!border_.isNull())
         painter.drawPixmap(0, 0, border_);

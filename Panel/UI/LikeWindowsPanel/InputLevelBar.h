@@ -46,5 +46,6 @@ private:
     std::optional<LevelGradient> painted_;  // the fill of the last paint
     QPainterPath shape_;
     QPixmap background_;  // what lies beneath and the background
+    QPixmap corners_;     // the same outside the rounded shape only, laid over the fill
     QPixmap border_;      // the border alone; null without one
 };

@@ -25,6 +25,7 @@ protected:
     // A pixmap of the bar's size that starts as the pixels beneath the bar (when the
     // copy exists) or transparent.
     QPixmap newLayer() const;
+    bool hasBackdrop() const { return !backdrop_.isNull(); }
     // The bar's paint, without the copy of what is beneath (the base class draws it).
     virtual void paintBar(QPainter& painter) = 0;
 
