@@ -76,20 +76,23 @@ void InputLevelBar::drawShapes()
     }
     // Over the copy of what lies beneath, the fill is drawn whole and the corners put
     // back on it: cheaper than clipping it to the shape at every paint.
-    corners_ = QPixmap();
-    if (hasBackdrop()) {
-        corners_ = background_.copy();
-        QPainter painter(&corners_);
+    fillClipped_ = !hasBackdrop();
+    overlay_ = QPixmap();
+    if (!fillClipped_) {
+        overlay_ = background_.copy();
+        QPainter painter(&overlay_);
         painter.setRenderHint(QPainter::Antialiasing);
         painter.setCompositionMode(QPainter::CompositionMode_DestinationOut);
         painter.fillPath(shape_, Qt::black);
+        background_ = opaqueCopy(background_);
     }
-    border_ = QPixmap();
     if (borderColor_ && borderWidth_ > 0) {
-        border_ = QPixmap(background_.size());
-        border_.setDevicePixelRatio(background_.devicePixelRatio());
-        border_.fill(Qt::transparent);
-        QPainter painter(&border_);
+        if (overlay_.isNull()) {
+            overlay_ = QPixmap(background_.size());
+            overlay_.setDevicePixelRatio(background_.devicePixelRatio());
+            overlay_.fill(Qt::transparent);
+        }
+        QPainter painter(&overlay_);
         painter.setRenderHint(QPainter::Antialiasing);
         const qreal inset = borderWidth_ / 2;
         QPainterPath border;
@@ -106,14 +109,12 @@ void InputLevelBar::paintBar(QPainter& painter)
     if (fill_) {
         painter.save();
         painter.setRenderHint(QPainter::Antialiasing);
-        if (corners_.isNull())
+        if (fillClipped_)
             painter.setClipPath(shape_);
         paintLevelGradient(painter, *fill_);
         painter.restore();
-        if (!corners_.isNull())
-            painter.drawPixmap(0, 0, corners_);
     }
-    if (!border_.isNull())
-        painter.drawPixmap(0, 0, border_);
+    if (!overlay_.isNull())
+        painter.drawPixmap(0, 0, overlay_);
     painted_ = fill_ ? std::optional<LevelGradient>(*fill_) : std::nullopt;
 }

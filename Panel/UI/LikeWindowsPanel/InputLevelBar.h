@@ -46,6 +46,8 @@ private:
     std::optional<LevelGradient> painted_;  // the fill of the last paint
     QPainterPath shape_;
     QPixmap background_;  // what lies beneath and the background
-    QPixmap corners_;     // the same outside the rounded shape only, laid over the fill
-    QPixmap border_;      // the border alone; null without one
+    // Laid over the fill: the border, and over the copy of what lies beneath also the
+    // background outside the rounded shape; null when there is neither.
+    QPixmap overlay_;
+    bool fillClipped_ = true;  // no copy beneath: the fill is clipped to the shape
 };

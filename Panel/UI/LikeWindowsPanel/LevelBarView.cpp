@@ -88,6 +88,8 @@ void LevelBarView::drawShapes()
         track.addRoundedRect(box, cornerRadius, cornerRadius);
         painter.fillPath(track, trackColor());
     }
+    if (hasBackdrop())
+        track_ = opaqueCopy(track_);
     border_ = QPixmap();
     if (borderColor_.alpha() > 0) {
         border_ = QPixmap(track_.size());

@@ -50,6 +50,11 @@ QPixmap MeterBarWidget::newLayer() const
     return layer;
 }
 
+QPixmap MeterBarWidget::opaqueCopy(const QPixmap& layer)
+{
+    return QPixmap::fromImage(layer.toImage().convertToFormat(QImage::Format_RGB32));
+}
+
 // Renders the window's pixels under the bar with the bar itself left out; from then on
 // the bar paints them itself, so the views beneath need not repaint with it.
 void MeterBarWidget::captureBackdrop()

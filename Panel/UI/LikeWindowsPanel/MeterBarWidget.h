@@ -26,6 +26,9 @@ protected:
     // copy exists) or transparent.
     QPixmap newLayer() const;
     bool hasBackdrop() const { return !backdrop_.isNull(); }
+    // A layer that covers the whole bar, without its alpha channel: drawn as a plain
+    // copy rather than blended.
+    static QPixmap opaqueCopy(const QPixmap& layer);
     // The bar's paint, without the copy of what is beneath (the base class draws it).
     virtual void paintBar(QPainter& painter) = 0;
 
