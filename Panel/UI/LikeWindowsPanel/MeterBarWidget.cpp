@@ -1,5 +1,6 @@
 #include "Panel/UI/LikeWindowsPanel/MeterBarWidget.h"
 
+#include <QPaintEngine>
 #include <QPainter>
 #include <QWindow>
 
@@ -9,7 +10,7 @@ void MeterBarWidget::repaintForLevel()
 {
     if (!windowShowsBar())
         return;
-    if (backdrop_.isNull() || backdrop_.devicePixelRatio() != devicePixelRatioF())
+    if (backdrop_.isNull())
         captureBackdrop();
     update();
 }
@@ -86,6 +87,15 @@ void MeterBarWidget::paintEvent(QPaintEvent*)
     if (capturing_)
         return;
     QPainter painter(this);
+    // On a screen of another pixel ratio the copy beneath is taken again; this one
+    // paint shows the old copy scaled.
+    const QPaintDevice* target = painter.paintEngine()->paintDevice();  // the window's image: no screen lookup
+    if (!backdrop_.isNull() && target->devicePixelRatio() != backdrop_.devicePixelRatio()) {
+        QMetaObject::invokeMethod(this, [this] {
+            dropBackdrop();
+            repaintForLevel();
+        }, Qt::QueuedConnection);
+    }
     paintBar(painter);
 }
 
