@@ -10,6 +10,8 @@
 #include "Panel/UI/LikeWindowsPanel/QAVMicINView.h"
 #include "Panel/UI/LikeWindowsPanel/QAVOutProgressView.h"
 #include "core/audio/Engine.h"
+#include "Panel/utiles/XQLabel.h"
+#include "platform/foundation/UserDefaults.h"
 #include "platform/sim/SimulatedAudioSystem.h"
 
 #include <QApplication>
@@ -60,6 +62,15 @@ protected:
         attach();
         QAVShareHelper::shared().isHasOTGVaro = true;  // the poll rewrites the OTG status text
         audio = platform::sim::SimulatedAudioSystem::create(*hardware, platform::sim::Pacing::manual);
+        // Route chips on screen: sources 1 and 5 to destination 1, source 3 to destination 6.
+        QVariantList map;
+        for (int column = 0; column < 6; ++column) {
+            QVariantList flags;
+            for (int row = 0; row < 16; ++row)
+                flags << ((column == 0 && (row == 0 || row == 4)) || (column == 5 && row == 2));
+            map << QVariant(flags);
+        }
+        platform::UserDefaults::standard().setValue(QStringLiteral("N5VorkelchannelMapArray"), map);
         auto& view = makePanel();
         view.show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(&view));
@@ -96,6 +107,8 @@ protected:
 
 TEST_F(MeterPaintTest, TicksWithSteadyLevelsPaintNothing)
 {
+    const auto* cell = qobject_cast<QWidget*>(QAVShareHelper::shared().channelViewArray->at(0));
+    ASSERT_EQ(cell->findChildren<XQLabel*>(Qt::FindDirectChildrenOnly).size(), 2) << "chips on screen";
     counter.reset();
     testing_support::spinEventLoop(kTicksMs);
     EXPECT_TRUE(counter.painted.empty()) << counter.describe();
