@@ -185,18 +185,22 @@ void SimulatedAudioDevice::synthesize() {
         Tone& tone = tones_[s];
         float* out = sources_[s].data();
         const float a = amplitude[s];
+        const float stepC = tone.stepC, stepS = tone.stepS;
+        float c[kToneLanes], sn[kToneLanes];  // locals, so the lanes stay in registers
+        std::copy(tone.c.begin(), tone.c.end(), c);
+        std::copy(tone.s.begin(), tone.s.end(), sn);
         for (std::uint32_t f = 0; f < n; f += kToneLanes) {
             for (std::uint32_t j = 0; j < kToneLanes; ++j) {
-                out[f + j] = a * tone.s[j];
-                const float c = tone.c[j] * tone.stepC - tone.s[j] * tone.stepS;
-                tone.s[j] = tone.s[j] * tone.stepC + tone.c[j] * tone.stepS;
-                tone.c[j] = c;
+                out[f + j] = a * sn[j];
+                const float turned = c[j] * stepC - sn[j] * stepS;
+                sn[j] = sn[j] * stepC + c[j] * stepS;
+                c[j] = turned;
             }
         }
         for (std::uint32_t j = 0; j < kToneLanes; ++j) {  // keep the phases on the circle
-            const float norm = 1.0f / std::sqrt(tone.c[j] * tone.c[j] + tone.s[j] * tone.s[j]);
-            tone.c[j] *= norm;
-            tone.s[j] *= norm;
+            const float norm = 1.0f / std::sqrt(c[j] * c[j] + sn[j] * sn[j]);
+            tone.c[j] = c[j] * norm;
+            tone.s[j] = sn[j] * norm;
         }
     }
     for (int b = 0; b < kBuses; ++b) {
