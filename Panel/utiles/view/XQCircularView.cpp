@@ -61,6 +61,8 @@ QString XQCircularView::labelText(double v) const
 void XQCircularView::setProgress(double v)
 {
     const qint64 count = steps();
+    const double shownAngle = pointerAngle_;
+    const double shownStroke = strokeEnd_;
     if (layersBuilt_)
         pointerAngle_ = startAngleRadians - travelRadians * v / double(count);
     label_->setText(labelText(v));
@@ -69,7 +71,10 @@ void XQCircularView::setProgress(double v)
     progressDenominator_ = count;
     if (layersBuilt_)
         strokeEnd_ = v / double(count);
-    update();
+    // The panels set their knobs again on every restore: an unchanged knob (and the
+    // label on it) is not repainted.
+    if (pointerAngle_ != shownAngle || strokeEnd_ != shownStroke)
+        update();
 }
 
 void XQCircularView::stepProgress(double delta)

@@ -1,6 +1,7 @@
 // A chip or knob label repaints when its look changes, and not when a setter is given
 // the value it already has (the panels set their labels again on every restore).
 #include "Panel/utiles/XQLabel.h"
+#include "Panel/utiles/view/XQCircularView.h"
 
 #include <QApplication>
 #include <QTest>
@@ -66,6 +67,31 @@ TEST(LabelRepaint, SettersRepaintOnlyForANewValue)
         QApplication::processEvents();
         EXPECT_EQ(count.paints, 1) << c.setter << " changed";
     }
+}
+
+TEST(LabelRepaint, AKnobAndItsLabelRepaintOnlyForANewPosition)
+{
+    QWidget window;
+    window.resize(100, 100);
+    auto* knob = new XQCircularView(std::nullopt, std::nullopt, 100, QRect(10, 10, 60, 60));
+    knob->setParent(&window);
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    QApplication::processEvents();  // the first draw builds the knob
+    knob->setProgress(40);
+    QApplication::processEvents();
+    PaintCount knobPaints(knob), labelPaints(knob->label());
+
+    knob->setProgress(40);
+    knob->label()->setText(knob->label()->text());
+    QApplication::processEvents();
+    EXPECT_EQ(knobPaints.paints, 0);
+    EXPECT_EQ(labelPaints.paints, 0);
+
+    knob->setProgress(41);
+    QApplication::processEvents();
+    EXPECT_GE(knobPaints.paints, 1);
+    EXPECT_GE(labelPaints.paints, 1) << "the label shows 41";
 }
 
 }  // namespace
