@@ -27,6 +27,8 @@ XQLabel::~XQLabel()
 
 void XQLabel::setTextColor(const QColor& color)
 {
+    if (palette().color(QPalette::WindowText) == color && palette().color(QPalette::Text) == color)
+        return;
     QPalette p = palette();
     p.setColor(QPalette::WindowText, color);
     p.setColor(QPalette::Text, color);
@@ -40,6 +42,8 @@ QColor XQLabel::textColor() const
 
 void XQLabel::setBackgroundColor(const std::optional<QColor>& color)
 {
+    if (backgroundColor_ == color && (!hasLayer_ || layerBackgroundColor_ == color))
+        return;
     backgroundColor_ = color;
     if (hasLayer_)
         layerBackgroundColor_ = color;
@@ -48,6 +52,8 @@ void XQLabel::setBackgroundColor(const std::optional<QColor>& color)
 
 void XQLabel::setWantsLayer(bool wants)
 {
+    if (wants == hasLayer_)
+        return;
     hasLayer_ = wants;
     if (!wants) {
         layerCornerRadius_ = 0;
@@ -60,7 +66,7 @@ void XQLabel::setWantsLayer(bool wants)
 
 void XQLabel::setLayerCornerRadius(qreal radius)
 {
-    if (!hasLayer_)
+    if (!hasLayer_ || layerCornerRadius_ == radius)
         return;
     layerCornerRadius_ = radius;
     update();
@@ -68,7 +74,7 @@ void XQLabel::setLayerCornerRadius(qreal radius)
 
 void XQLabel::setLayerBorderWidth(qreal width)
 {
-    if (!hasLayer_)
+    if (!hasLayer_ || layerBorderWidth_ == width)
         return;
     layerBorderWidth_ = width;
     update();
@@ -76,7 +82,7 @@ void XQLabel::setLayerBorderWidth(qreal width)
 
 void XQLabel::setLayerBorderColor(const std::optional<QColor>& color)
 {
-    if (!hasLayer_)
+    if (!hasLayer_ || layerBorderColor_ == color)
         return;
     layerBorderColor_ = color;
     update();
@@ -84,7 +90,7 @@ void XQLabel::setLayerBorderColor(const std::optional<QColor>& color)
 
 void XQLabel::setLayerBackgroundColor(const std::optional<QColor>& color)
 {
-    if (!hasLayer_)
+    if (!hasLayer_ || layerBackgroundColor_ == color)
         return;
     layerBackgroundColor_ = color;
     update();

@@ -3,6 +3,7 @@
 #include "platform/foundation/Log.h"
 #include "platform/foundation/CheckedNumbers.h"
 
+#include <bit>
 #include <cmath>
 
 using namespace platform::audio;
@@ -12,6 +13,24 @@ namespace {
 void printStatusError(Status status, const char* file, int line) {
     // The text carries its own line feed, so an empty line follows it.
     platform::log::printLine(platform::log::format("Error: %d ->  %s:%d\n", status, file, line));
+}
+
+// True when every sample is +0 or -0: their squares add nothing to the sum, so a
+// silent buffer (the engine's unmapped client channel) can be skipped bit for bit.
+// The test runs in chunks that the compiler vectorises, unlike the ordered sum.
+bool allSamplesZero(const float* samples, std::uint32_t count) {
+    constexpr std::uint32_t kChunk = 64;
+    const auto magnitudeBits = [](float x) { return std::bit_cast<std::uint32_t>(x) << 1; };
+    std::uint32_t k = 0;
+    for (; k + kChunk <= count; k += kChunk) {
+        std::uint32_t any = 0;
+        for (std::uint32_t j = 0; j < kChunk; ++j) any |= magnitudeBits(samples[k + j]);
+        if (any != 0) return false;
+    }
+    for (; k < count; ++k) {
+        if (magnitudeBits(samples[k]) != 0) return false;
+    }
+    return true;
 }
 
 }  // namespace
@@ -69,6 +88,7 @@ double Engine::levelOf(const AudioBufferList& bufferList) {
         if (!audioBuffer.data) continue;
         const float* samples = static_cast<const float*>(audioBuffer.data);
         const std::uint32_t count = audioBuffer.dataByteSize / sizeof(float);
+        if (allSamplesZero(samples, count)) continue;
         for (std::uint32_t k = 0; k < count; ++k) sum += samples[k] * samples[k];
     }
     float a = std::sqrt(sum);

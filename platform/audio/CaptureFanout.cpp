@@ -2,27 +2,25 @@
 
 #include <algorithm>
 #include <cstring>
+#include <thread>
 
 namespace platform::audio {
 
-namespace {
-constexpr std::size_t kReservedEngines = 64;
-}
-
 CaptureFanout::CaptureFanout(Hook onFirstAttach, Hook onLastDetach)
-    : onFirstAttach_(std::move(onFirstAttach)), onLastDetach_(std::move(onLastDetach)) {
-    engines_.reserve(kReservedEngines);
-}
+    : onFirstAttach_(std::move(onFirstAttach)),
+      onLastDetach_(std::move(onLastDetach)),
+      published_(new EngineList()) {}
 
-CaptureFanout::~CaptureFanout() = default;
+CaptureFanout::~CaptureFanout() { delete published_.load(); }
 
 void CaptureFanout::attach(FanoutInputEngine* engine) {
     bool first = false;
     {
-        std::lock_guard lock(mutex_);
+        std::lock_guard lock(writerMutex_);
         if (std::find(engines_.begin(), engines_.end(), engine) != engines_.end()) return;
         first = engines_.empty();
         engines_.push_back(engine);
+        publish(engines_);
     }
     if (first && onFirstAttach_) onFirstAttach_();
 }
@@ -30,25 +28,47 @@ void CaptureFanout::attach(FanoutInputEngine* engine) {
 void CaptureFanout::detach(FanoutInputEngine* engine) {
     bool last = false;
     {
-        std::lock_guard lock(mutex_);
+        std::lock_guard lock(writerMutex_);
         auto it = std::find(engines_.begin(), engines_.end(), engine);
         if (it == engines_.end()) return;
         engines_.erase(it);
         last = engines_.empty();
+        publish(engines_);
     }
     if (last && onLastDetach_) onLastDetach_();
 }
 
 std::size_t CaptureFanout::attachedCount() const {
-    std::lock_guard lock(mutex_);
+    std::lock_guard lock(writerMutex_);
     return engines_.size();
 }
+
+void CaptureFanout::publish(const EngineList& engines) {
+    const EngineList* old = published_.exchange(new EngineList(engines));
+    // The capture thread marks a list in use before it checks that the list is still
+    // the published one, so once it is seen elsewhere it will not come back to `old`.
+    while (inUse_.load() == old) std::this_thread::yield();
+    delete old;
+}
+
+const CaptureFanout::EngineList* CaptureFanout::acquire() {
+    const EngineList* list = published_.load();
+    for (;;) {
+        inUse_.store(list);
+        const EngineList* now = published_.load();
+        if (now == list) return list;
+        list = now;
+    }
+}
+
+void CaptureFanout::release() { inUse_.store(nullptr); }
 
 template <typename ChannelReader>
 void CaptureFanout::deliver(std::uint32_t channelCount, std::uint32_t frameCount,
                             double sampleTime, ChannelReader read) {
-    std::lock_guard lock(mutex_);
-    for (FanoutInputEngine* engine : engines_) engine->render(channelCount, frameCount, sampleTime, read);
+    const EngineList* engines = acquire();
+    for (FanoutInputEngine* engine : *engines) engine->render(channelCount, frameCount, sampleTime, read);
+    release();
 }
 
 void CaptureFanout::deliverInterleaved(const float* samples, std::uint32_t channelCount,

@@ -5,9 +5,11 @@
 // post-render notification. Backends open their stream when the first engine
 // attaches and close it when the last one leaves (the two hooks).
 //
-// deliver() allocates nothing and makes no system call of its own; it holds the
-// fan-out's mutex for the block so that detach() returns only after the engine's
-// last notification.
+// deliver() takes no lock, allocates nothing and makes no system call: attach() and
+// detach() publish a new immutable engine list, which the capture thread picks up with
+// an atomic load at its next block. detach() frees the old list, and returns, only
+// once the capture thread has left it, so no notification of a detached engine runs
+// after detach() has returned. deliver() is called by one capture thread at a time.
 #include "platform/audio/InputEngine.h"
 
 #include <atomic>
@@ -25,7 +27,7 @@ class CaptureFanout {
 public:
     using Hook = std::function<void()>;
     // onFirstAttach / onLastDetach run on the thread that attaches / detaches, outside
-    // the fan-out's lock.
+    // the lock that orders attach and detach among themselves.
     explicit CaptureFanout(Hook onFirstAttach = {}, Hook onLastDetach = {});
     ~CaptureFanout();
 
@@ -41,14 +43,24 @@ public:
     std::size_t attachedCount() const;
 
 private:
+    using EngineList = std::vector<FanoutInputEngine*>;
+
     template <typename ChannelReader>
     void deliver(std::uint32_t channelCount, std::uint32_t frameCount, double sampleTime,
                  ChannelReader read);
+    // Capture thread: the published list, marked as in use until release().
+    const EngineList* acquire();
+    void release();
+    // Under writerMutex_: makes `engines` the list the capture thread reads and frees
+    // the previous one once the capture thread no longer reads it.
+    void publish(const EngineList& engines);
 
     Hook onFirstAttach_;
     Hook onLastDetach_;
-    mutable std::mutex mutex_;
-    std::vector<FanoutInputEngine*> engines_;  // reserved up front; attach seldom grows it
+    mutable std::mutex writerMutex_;  // attach and detach only; the capture thread never takes it
+    EngineList engines_;              // the writers' copy
+    std::atomic<const EngineList*> published_;
+    std::atomic<const EngineList*> inUse_{nullptr};  // what the capture thread reads now, or null
 };
 
 // Finds the shared capture of a device id; the backend's AudioSystem implements it.
@@ -84,7 +96,7 @@ public:
 
 private:
     friend class CaptureFanout;
-    // Capture thread, under the fan-out's lock.
+    // Capture thread, while the engine is in the fan-out's published list.
     template <typename ChannelReader>
     void render(std::uint32_t channelCount, std::uint32_t frameCount, double sampleTime,
                 ChannelReader& read);

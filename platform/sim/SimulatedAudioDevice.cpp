@@ -24,6 +24,7 @@ constexpr int kOtgIn4 = 11;
 constexpr float kMicAmplitude = 0.001f;     // -60 dBFS before the preamp
 constexpr float kOtgInAmplitude = 0.05f;
 constexpr float kPlaybackAmplitude = 0.02f;
+constexpr int kBlocksPerWakeUp = 2;
 
 float toneFrequency(int source) {
     if (source < 8) return 220.0f + 55.0f * static_cast<float>(source);
@@ -58,6 +59,10 @@ SimulatedAudioDevice::SimulatedAudioDevice(SimulatedInterface& hardware, ObjectI
     for (auto& channel : sources_) channel.assign(kBufferFrameSize, 0.0f);
     for (auto& channel : buses_) channel.assign(kBufferFrameSize, 0.0f);
     for (std::uint32_t k = 0; k < kInputChannels; ++k) blockPointers_[k] = block_[k].data();
+    for (int code = 0; code < static_cast<int>(micGains_.size()); ++code) {
+        const float db = code == 0 ? 0.0f : static_cast<float>(3 * code + 6);
+        micGains_[code] = std::pow(10.0f, db / 20.0f);
+    }
 }
 
 SimulatedAudioDevice::~SimulatedAudioDevice() {
@@ -156,17 +161,29 @@ void SimulatedAudioDevice::markGone() {
 
 float SimulatedAudioDevice::micGain(int lo) const {
     if (hardware_.mute(1, lo)) return 0.0f;
-    const int code = hardware_.level(1, lo);
-    const float db = code == 0 ? 0.0f : static_cast<float>(3 * std::min(code, 18) + 6);
-    return std::pow(10.0f, db / 20.0f);
+    return micGains_[std::min<int>(hardware_.level(1, lo), 18)];
 }
 
 void SimulatedAudioDevice::renderInto(std::array<std::vector<float>, kInputChannels>& channels) {
+    synthesize();
+    for (std::uint32_t k = 0; k < kInputChannels; ++k) {
+        if (channels[k].data() != blockPointers_[k])
+            std::copy_n(blockPointers_[k], kBufferFrameSize, channels[k].data());
+    }
+}
+
+void SimulatedAudioDevice::synthesize() {
     const double rate = rate_.load();
     if (rate != toneRate_) {
         for (int s = 0; s < kSources; ++s) {
             const double step = 2.0 * M_PI * toneFrequency(s) / rate;
-            tones_[s] = Tone{1.0f, 0.0f, static_cast<float>(std::cos(step)), static_cast<float>(std::sin(step))};
+            Tone& tone = tones_[s];
+            for (std::uint32_t j = 0; j < kToneLanes; ++j) {
+                tone.c[j] = static_cast<float>(std::cos(step * j));
+                tone.s[j] = static_cast<float>(std::sin(step * j));
+            }
+            tone.stepC = static_cast<float>(std::cos(step * kToneLanes));
+            tone.stepS = static_cast<float>(std::sin(step * kToneLanes));
         }
         toneRate_ = rate;
     }
@@ -178,18 +195,28 @@ void SimulatedAudioDevice::renderInto(std::array<std::vector<float>, kInputChann
     amplitude[kOtgIn4] = kOtgInAmplitude;
 
     const std::uint32_t n = kBufferFrameSize;
+    static_assert(kBufferFrameSize % kToneLanes == 0);
     for (int s = 0; s < kSources; ++s) {
         Tone& tone = tones_[s];
         float* out = sources_[s].data();
-        for (std::uint32_t f = 0; f < n; ++f) {
-            out[f] = amplitude[s] * tone.s;
-            const float c = tone.c * tone.stepC - tone.s * tone.stepS;
-            tone.s = tone.s * tone.stepC + tone.c * tone.stepS;
-            tone.c = c;
+        const float a = amplitude[s];
+        const float stepC = tone.stepC, stepS = tone.stepS;
+        float c[kToneLanes], sn[kToneLanes];  // locals, so the lanes stay in registers
+        std::copy(tone.c.begin(), tone.c.end(), c);
+        std::copy(tone.s.begin(), tone.s.end(), sn);
+        for (std::uint32_t f = 0; f < n; f += kToneLanes) {
+            for (std::uint32_t j = 0; j < kToneLanes; ++j) {
+                out[f + j] = a * sn[j];
+                const float turned = c[j] * stepC - sn[j] * stepS;
+                sn[j] = sn[j] * stepC + c[j] * stepS;
+                c[j] = turned;
+            }
         }
-        const float norm = 1.0f / std::sqrt(tone.c * tone.c + tone.s * tone.s);  // keep the phase on the circle
-        tone.c *= norm;
-        tone.s *= norm;
+        for (std::uint32_t j = 0; j < kToneLanes; ++j) {  // keep the phases on the circle
+            const float norm = 1.0f / std::sqrt(c[j] * c[j] + sn[j] * sn[j]);
+            tone.c[j] = c[j] * norm;
+            tone.s[j] = sn[j] * norm;
+        }
     }
     for (int b = 0; b < kBuses; ++b) {
         float* bus = buses_[b].data();
@@ -201,26 +228,29 @@ void SimulatedAudioDevice::renderInto(std::array<std::vector<float>, kInputChann
             for (std::uint32_t f = 0; f < n; ++f) bus[f] += gain * in[f];
         }
     }
+    // The inputs and mixer buses are delivered as they are; only the outputs are scaled.
+    blockPointers_[0] = sources_[kMic1].data();
+    blockPointers_[1] = sources_[kMic2].data();
+    blockPointers_[2] = sources_[kOtgIn3].data();
+    blockPointers_[3] = sources_[kOtgIn4].data();
+    for (int m = 0; m < 8; ++m) blockPointers_[4 + m] = buses_[4 + m].data();
     auto copyScaled = [n](std::vector<float>& to, const std::vector<float>& from, float gain) {
         for (std::uint32_t f = 0; f < n; ++f) to[f] = gain * from[f];
     };
-    copyScaled(channels[0], sources_[kMic1], 1.0f);
-    copyScaled(channels[1], sources_[kMic2], 1.0f);
-    copyScaled(channels[2], sources_[kOtgIn3], 1.0f);
-    copyScaled(channels[3], sources_[kOtgIn4], 1.0f);
-    for (int m = 0; m < 8; ++m) copyScaled(channels[4 + m], buses_[4 + m], 1.0f);
     // Headphone and OTG out: the output level bytes (0..255) scale the bus linearly.
     for (int side = 0; side < 2; ++side) {
         const float hp = hardware_.mute(0, 1 + side) ? 0.0f : hardware_.level(0, 1 + side) / 255.0f;
         const float otg = hardware_.level(0, 3 + side) / 255.0f;
-        copyScaled(channels[12 + side], buses_[side], hp);
-        copyScaled(channels[14 + side], buses_[2 + side], otg);
+        copyScaled(block_[12 + side], buses_[side], hp);
+        copyScaled(block_[14 + side], buses_[2 + side], otg);
+        blockPointers_[12 + side] = block_[12 + side].data();
+        blockPointers_[14 + side] = block_[14 + side].data();
     }
 }
 
 void SimulatedAudioDevice::renderOneBlock() {
     if (restart_.exchange(false)) sampleTime_ = 0;
-    renderInto(block_);
+    synthesize();
     capture_->deliverPlanar(blockPointers_.data(), kInputChannels, kBufferFrameSize, sampleTime_);
     sampleTime_ += kBufferFrameSize;
 }
@@ -255,9 +285,11 @@ void SimulatedAudioDevice::renderLoop() {
             rate = rate_.load();
             deadline = clock::now();
         }
-        renderOneBlock();
+        // Two blocks per wake-up: half the thread switches, still well inside the
+        // meters' 50 ms.
+        for (int k = 0; k < kBlocksPerWakeUp; ++k) renderOneBlock();
         deadline += std::chrono::duration_cast<clock::duration>(
-            std::chrono::duration<double>(kBufferFrameSize / rate));
+            std::chrono::duration<double>(kBlocksPerWakeUp * kBufferFrameSize / rate));
         const auto now = clock::now();
         if (deadline < now - std::chrono::milliseconds(100)) deadline = now;  // fell far behind: drop the debt
         std::this_thread::sleep_until(deadline);

@@ -84,6 +84,9 @@ private:
     void renderLoop();
     void renderOneBlock();
     float micGain(int lo) const;
+    // Fills sources_, buses_ and the output channels of block_, and points
+    // blockPointers_ at the 16 input channels of the block.
+    void synthesize();
 
     SimulatedInterface& hardware_;
     const platform::audio::ObjectId id_;
@@ -98,10 +101,15 @@ private:
     std::shared_ptr<platform::audio::CaptureFanout> capture_;
 
     // Render state, touched only by the rendering thread (or the manual caller).
+    // A tone runs as kToneLanes phasors, lane j at the phase of sample n + j, each
+    // turned by kToneLanes samples per step: the lanes are independent, so the loop
+    // vectorises where one phasor turned sample by sample would not.
+    static constexpr std::uint32_t kToneLanes = 8;
     struct Tone {
-        float c = 1.0f, s = 0.0f;      // current phase as a unit vector
+        std::array<float, kToneLanes> c{}, s{};  // the lanes' phases as unit vectors
         float stepC = 1.0f, stepS = 0.0f;
     };
+    std::array<float, 19> micGains_{};  // by gain code 0-18
     std::array<Tone, 12> tones_{};
     double toneRate_ = 0;
     double sampleTime_ = 0;

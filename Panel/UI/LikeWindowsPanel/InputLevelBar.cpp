@@ -1,60 +1,120 @@
 #include "Panel/UI/LikeWindowsPanel/InputLevelBar.h"
 
 #include <QPainter>
-#include <QPainterPath>
 
-InputLevelBar::InputLevelBar(QWidget* parent) : QWidget(parent)
+namespace {
+
+bool sameFill(const LevelGradient& a, const LevelGradient& b)
+{
+    return a.frame == b.frame && a.startPoint == b.startPoint && a.endPoint == b.endPoint && a.colors == b.colors;
+}
+
+}  // namespace
+
+InputLevelBar::InputLevelBar(QWidget* parent) : MeterBarWidget(parent)
 {
     setAttribute(Qt::WA_TransparentForMouseEvents);
 }
 
 void InputLevelBar::setBackgroundColor(const std::optional<QColor>& color)
 {
+    if (color == backgroundColor_)
+        return;
     backgroundColor_ = color;
-    update();
+    lookChanged();
 }
 
 void InputLevelBar::setCornerRadius(qreal radius)
 {
+    if (radius == cornerRadius_)
+        return;
     cornerRadius_ = radius;
-    update();
+    lookChanged();
 }
 
 void InputLevelBar::setBorderWidth(qreal width)
 {
+    if (width == borderWidth_)
+        return;
     borderWidth_ = width;
-    update();
+    lookChanged();
 }
 
 void InputLevelBar::setBorderColor(const std::optional<QColor>& color)
 {
+    if (color == borderColor_)
+        return;
     borderColor_ = color;
-    update();
+    lookChanged();
+}
+
+bool InputLevelBar::showsPaintedFill() const
+{
+    if (!fill_ || !painted_)
+        return !fill_ && !painted_;
+    return sameFill(*fill_, *painted_);
 }
 
 void InputLevelBar::insertFill(std::shared_ptr<LevelGradient> fill)
 {
     fill_ = std::move(fill);
-    update();
+    if (!showsPaintedFill())
+        repaintForLevel();
 }
 
-void InputLevelBar::paintEvent(QPaintEvent*)
+// The background and the border change only with the look or the size: drawn once into
+// pixmaps, so a paint is two copies and the fill.
+void InputLevelBar::drawShapes()
 {
-    QPainter painter(this);
-    painter.setRenderHint(QPainter::Antialiasing);
-    QPainterPath shape;
-    shape.addRoundedRect(QRectF(rect()), cornerRadius_, cornerRadius_);
-    if (backgroundColor_)
-        painter.fillPath(shape, *backgroundColor_);
-    painter.save();
-    painter.setClipPath(shape);
-    if (fill_)
-        paintLevelGradient(painter, *fill_);
-    painter.restore();
+    shape_ = QPainterPath();
+    shape_.addRoundedRect(QRectF(rect()), cornerRadius_, cornerRadius_);
+    background_ = newLayer();
+    if (backgroundColor_) {
+        QPainter painter(&background_);
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.fillPath(shape_, *backgroundColor_);
+    }
+    // Over the copy of what lies beneath, the fill is drawn whole and the corners put
+    // back on it: cheaper than clipping it to the shape at every paint.
+    fillClipped_ = !hasBackdrop();
+    overlay_ = QPixmap();
+    if (!fillClipped_) {
+        overlay_ = background_.copy();
+        QPainter painter(&overlay_);
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.setCompositionMode(QPainter::CompositionMode_DestinationOut);
+        painter.fillPath(shape_, Qt::black);
+        background_ = opaqueCopy(background_);
+    }
     if (borderColor_ && borderWidth_ > 0) {
+        if (overlay_.isNull()) {
+            overlay_ = QPixmap(background_.size());
+            overlay_.setDevicePixelRatio(background_.devicePixelRatio());
+            overlay_.fill(Qt::transparent);
+        }
+        QPainter painter(&overlay_);
+        painter.setRenderHint(QPainter::Antialiasing);
         const qreal inset = borderWidth_ / 2;
         QPainterPath border;
         border.addRoundedRect(QRectF(rect()).adjusted(inset, inset, -inset, -inset), cornerRadius_, cornerRadius_);
         painter.strokePath(border, QPen(*borderColor_, borderWidth_));
     }
+}
+
+void InputLevelBar::paintBar(QPainter& painter)
+{
+    if (takeLookChanged())
+        drawShapes();
+    painter.drawPixmap(0, 0, background_);
+    if (fill_) {
+        painter.save();
+        painter.setRenderHint(QPainter::Antialiasing);
+        if (fillClipped_)
+            painter.setClipPath(shape_);
+        paintLevelGradient(painter, *fill_);
+        painter.restore();
+    }
+    if (!overlay_.isNull())
+        painter.drawPixmap(0, 0, overlay_);
+    painted_ = fill_ ? std::optional<LevelGradient>(*fill_) : std::nullopt;
 }

@@ -19,7 +19,17 @@ constexpr double stretchedEnd = 5.0;
 
 }  // namespace
 
-LevelBarView::LevelBarView(QWidget* parent) : QWidget(parent)
+namespace {
+
+bool sameLook(const LevelBarView::Gradient& a, const LevelBarView::Gradient& b)
+{
+    return a.attached == b.attached && a.frame == b.frame && a.endPoint == b.endPoint && a.startPoint == b.startPoint
+           && a.colors == b.colors;
+}
+
+}  // namespace
+
+LevelBarView::LevelBarView(QWidget* parent) : MeterBarWidget(parent)
 {
     gradient_.colors = rampColors();
 }
@@ -40,7 +50,8 @@ void LevelBarView::resetGradient()
     gradient_.colors = rampColors();
     gradient_.startPoint = QPointF(0, 0.5);
     gradient_.endPoint = QPointF(1, 0.5);
-    update();
+    if (!sameLook(gradient_, painted_))
+        update();
 }
 
 void LevelBarView::showLevel(double x)
@@ -52,32 +63,58 @@ void LevelBarView::showLevel(double x)
     gradient_.endPoint = QPointF(x > greenOnlyLimit ? 2 - x : stretchedEnd, 0.5);
     gradient_.frame = QRectF(0, 0, width() * x, height());
     gradient_.attached = true;
-    update();
+    if (!sameLook(gradient_, painted_))
+        repaintForLevel();
 }
 
 void LevelBarView::setBorderColor(const QColor& color)
 {
+    if (color == borderColor_)
+        return;
     borderColor_ = color;
-    update();
+    lookChanged();
 }
 
-void LevelBarView::paintEvent(QPaintEvent*)
+// The track and the border change only with the look or the size: drawn once into
+// pixmaps, so a paint is two copies and the gradient.
+void LevelBarView::drawShapes()
 {
-    QPainter painter(this);
-    painter.setRenderHint(QPainter::Antialiasing);
     const QRectF box = QRectF(rect());
-    QPainterPath track;
-    track.addRoundedRect(box, cornerRadius, cornerRadius);
-    painter.fillPath(track, trackColor());
-
-    if (gradient_.attached)
-        paintLevelGradient(painter, gradient_);
-
+    track_ = newLayer();
+    {
+        QPainter painter(&track_);
+        painter.setRenderHint(QPainter::Antialiasing);
+        QPainterPath track;
+        track.addRoundedRect(box, cornerRadius, cornerRadius);
+        painter.fillPath(track, trackColor());
+    }
+    if (hasBackdrop())
+        track_ = opaqueCopy(track_);
+    border_ = QPixmap();
     if (borderColor_.alpha() > 0) {
+        border_ = QPixmap(track_.size());
+        border_.setDevicePixelRatio(track_.devicePixelRatio());
+        border_.fill(Qt::transparent);
+        QPainter painter(&border_);
+        painter.setRenderHint(QPainter::Antialiasing);
         const qreal inset = borderWidth / 2;
         QPainterPath border;
         border.addRoundedRect(box.adjusted(inset, inset, -inset, -inset), cornerRadius - inset,
                               cornerRadius - inset);
         painter.strokePath(border, QPen(borderColor_, borderWidth));
     }
+}
+
+void LevelBarView::paintBar(QPainter& painter)
+{
+    if (takeLookChanged())
+        drawShapes();
+    painter.drawPixmap(0, 0, track_);
+    if (gradient_.attached) {
+        painter.setRenderHint(QPainter::Antialiasing);
+        paintLevelGradient(painter, gradient_);
+    }
+    if (!border_.isNull())
+        painter.drawPixmap(0, 0, border_);
+    painted_ = gradient_;
 }

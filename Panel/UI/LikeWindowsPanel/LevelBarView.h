@@ -3,12 +3,13 @@
 // border (clear unless highlighted) and, once a level has arrived, a green-yellow-orange
 // gradient painted over its left part.
 #include "Panel/UI/LikeWindowsPanel/LevelGradient.h"
+#include "Panel/UI/LikeWindowsPanel/MeterBarWidget.h"
 
 #include <QColor>
 #include <QList>
-#include <QWidget>
+#include <QPixmap>
 
-class LevelBarView : public QWidget {
+class LevelBarView : public MeterBarWidget {
     Q_OBJECT
 public:
     // The lit part: a left-to-right ramp whose start and end points are in units of its
@@ -35,9 +36,14 @@ public:
     static QList<QColor> rampColors();
 
 protected:
-    void paintEvent(QPaintEvent* event) override;
+    void paintBar(QPainter& painter) override;
 
 private:
+    void drawShapes();
+
     Gradient gradient_;
+    Gradient painted_;  // the gradient of the last paint
     QColor borderColor_ = Qt::transparent;
+    QPixmap track_;     // what lies beneath and the track
+    QPixmap border_;    // the border alone; null without one
 };

@@ -65,13 +65,18 @@ QString XQCircularView::labelText(double v) const
 
 void XQCircularView::setProgress(double v)
 {
+    const double shownAngle = pointerAngle_;
+    const double shownStroke = strokeEnd_;
     label_->setText(labelText(v));
     placeLabel();
     progressUnits_ = v;
     progressDenominator_ = steps();
     valueSet_ = true;
     turnPointerAndArc();
-    update();
+    // The panels set their knobs again on every restore: an unchanged knob (and the
+    // label on it) is not repainted.
+    if (pointerAngle_ != shownAngle || strokeEnd_ != shownStroke)
+        update();
 }
 
 void XQCircularView::turnPointerAndArc()

@@ -38,6 +38,41 @@ TEST(EngineLevelLaw, CountsEveryBufferWithDataAndWholeSamplesOnly) {
     EXPECT_EQ(Engine::levelOf(AudioBufferList{1, &nan}), 0.0);
 }
 
+// Silent buffers are skipped; the level must stay that of the plain ordered sum of
+// every sample, bit for bit, whatever sits where in the buffers.
+TEST(EngineLevelLaw, SkippingSilentBuffersKeepsTheOrderedSumBitForBit) {
+    const auto orderedRoot = [](const std::vector<std::vector<float>>& channels) {
+        float sum = 0.0f;
+        for (const auto& channel : channels)
+            for (float x : channel) sum += x * x;
+        return std::sqrt(sum);
+    };
+    std::vector<float> tone(512);
+    for (std::size_t k = 0; k < tone.size(); ++k) tone[k] = 0.03f * std::sin(0.05f * static_cast<float>(k));
+    std::vector<float> lateSample(130, 0.0f);
+    lateSample.back() = 0.7f;  // past the first chunks of zeros
+    std::vector<float> negativeZeros(512, -0.0f);
+    std::vector<float> tiny(512, 1e-30f);  // squares underflow to zero, yet not silent
+    std::vector<float> nanAmongZeros(200, 0.0f);
+    nanAmongZeros[150] = NAN;
+    const std::vector<std::vector<float>> cases[] = {
+        {tone, std::vector<float>(512, 0.0f)}, {std::vector<float>(512, 0.0f), tone}, {tone, negativeZeros},
+        {lateSample, tone},  {tiny, tone},  {tone, nanAmongZeros},  {std::vector<float>(3, 0.0f), lateSample}};
+    for (std::size_t c = 0; c < std::size(cases); ++c) {
+        std::vector<AudioBuffer> buffers;
+        for (const auto& channel : cases[c])
+            buffers.push_back({1, static_cast<std::uint32_t>(channel.size() * 4), const_cast<float*>(channel.data())});
+        const float root = orderedRoot(cases[c]);
+        const double level = Engine::levelOf(AudioBufferList{static_cast<std::uint32_t>(buffers.size()), buffers.data()});
+        if (std::isnan(root)) {
+            EXPECT_EQ(level, 0.0) << c;
+        } else {
+            ASSERT_LE(root, 1.0f) << c;  // below the steps, the level is the root itself
+            EXPECT_EQ(level, static_cast<double>(root)) << c;
+        }
+    }
+}
+
 TEST(EngineChannelMap, PlacesTheChannelInClientChannelZeroOrOneByParity) {
     struct Case {
         int channel;

@@ -2,8 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <memory>
 #include <optional>
+#include <thread>
 #include <vector>
 
 using namespace platform::audio;
@@ -128,6 +130,56 @@ TEST_F(Fanout, StoppedEnginesGetNothingAndTheLastOneClosesTheCapture) {
     second.reset();  // the destructor stops
     EXPECT_EQ(source->closed, 1);
     EXPECT_EQ(source->fanout->attachedCount(), 0u);
+}
+
+// What one engine of the threaded test sees; it is freed right after the engine stops.
+struct Watched {
+    std::atomic<int> blocks{0};
+    std::atomic<bool> stopped{false};
+    std::atomic<int>* lateNotifications = nullptr;
+};
+
+Status countBlock(void* context, std::uint32_t*, const AudioTimeStamp*, std::uint32_t, std::uint32_t,
+                  AudioBufferList*) {
+    auto* watched = static_cast<Watched*>(context);
+    if (watched->stopped.load()) watched->lateNotifications->fetch_add(1);
+    watched->blocks.fetch_add(1);
+    return 0;
+}
+
+TEST_F(Fanout, EnginesComeAndGoWhileTheCaptureThreadDelivers) {
+    std::atomic<bool> capturing{true};
+    std::atomic<int> lateNotifications{0};
+    Watched keeperSees;
+    keeperSees.lateNotifications = &lateNotifications;
+    FanoutInputEngine keeper(source);  // keeps the capture open throughout
+    ASSERT_EQ(keeper.setCurrentDevice(7), kNoError);
+    keeper.addRenderNotify(&countBlock, &keeperSees);
+    ASSERT_TRUE(keeper.prepare() && keeper.start(nullptr));
+    std::thread capture([&] {
+        const float block[8] = {};
+        while (capturing.load()) source->fanout->deliverInterleaved(block, 2, 4, 0);
+    });
+    for (int round = 0; round < 200; ++round) {
+        auto watched = std::make_unique<Watched>();
+        watched->lateNotifications = &lateNotifications;
+        auto e = std::make_unique<FanoutInputEngine>(source);
+        ASSERT_EQ(e->setCurrentDevice(7), kNoError);
+        const std::int32_t map[] = {0, 1};
+        e->setChannelMap(map, 2);
+        e->addRenderNotify(&countBlock, watched.get());
+        ASSERT_TRUE(e->prepare() && e->start(nullptr));
+        while (watched->blocks.load() == 0) std::this_thread::yield();
+        e->stop();
+        watched->stopped.store(true);
+        std::this_thread::yield();
+        e.reset();
+        watched.reset();  // a notification still running for it would touch freed memory
+    }
+    capturing.store(false);
+    capture.join();
+    EXPECT_EQ(lateNotifications.load(), 0);
+    EXPECT_EQ(source->fanout->attachedCount(), 1u);
 }
 
 TEST_F(Fanout, StartFailsWithoutADeviceThatTheSourceKnows) {
