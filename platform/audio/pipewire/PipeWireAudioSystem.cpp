@@ -87,35 +87,47 @@ std::optional<std::uint32_t> PipeWireAudioSystem::bufferFrameSizeOf(ObjectId id)
 }
 
 void PipeWireAudioSystem::nodeReady(const PipeWireNode& node) {
-    std::shared_ptr<PipeWireAudioDevice> device;
+    // A node back under a known node.name is the same device again.
+    std::shared_ptr<PipeWireAudioDevice> device = absentDeviceNamed(node.nodeName);
+    if (!device) {
+        // Made outside the lock: the device reads the clock through it.
+        std::weak_ptr<PipeWireAudioSystem> weak = weak_from_this();
+        ObjectId id = 0;
+        {
+            std::lock_guard lock(mutex_);
+            id = nextId_++;
+        }
+        device = PipeWireAudioDevice::create(
+            id, node, connection_, weak,
+            [weak](std::uint32_t rate) {
+                auto system = weak.lock();
+                return system && system->forceRate(rate);
+            },
+            [weak] {
+                auto system = weak.lock();
+                return system ? system->clock() : ClockSettings{};
+            });
+        std::lock_guard lock(mutex_);
+        known_.push_back(device);
+    }
     {
         std::lock_guard lock(mutex_);
-        for (const auto& known : known_) {
-            if (!node.nodeName.empty() && known->nodeName() == node.nodeName &&
-                std::find(present_.begin(), present_.end(), known) == present_.end()) {
-                device = known;
-                break;
-            }
-        }
-        if (!device) {
-            std::weak_ptr<PipeWireAudioSystem> weak = weak_from_this();
-            device = PipeWireAudioDevice::create(
-                nextId_++, node, connection_, weak,
-                [weak](std::uint32_t rate) {
-                    auto system = weak.lock();
-                    return system && system->forceRate(rate);
-                },
-                [weak] {
-                    auto system = weak.lock();
-                    return system ? system->clock() : ClockSettings{};
-                });
-            known_.push_back(device);
-        }
         present_.push_back(device);
         byGlobal_[node.globalId] = device;
     }
     device->nodeArrived(node);
     if (settled_) postDeviceListChanged({device});
+}
+
+std::shared_ptr<PipeWireAudioDevice> PipeWireAudioSystem::absentDeviceNamed(const std::string& nodeName) const {
+    if (nodeName.empty()) return nullptr;
+    std::lock_guard lock(mutex_);
+    for (const auto& known : known_) {
+        if (known->nodeName() == nodeName && std::find(present_.begin(), present_.end(), known) == present_.end()) {
+            return known;
+        }
+    }
+    return nullptr;
 }
 
 void PipeWireAudioSystem::nodeRemoved(std::uint32_t globalId) {

@@ -42,6 +42,7 @@ private:
     bool forceRate(std::uint32_t rate);
     ClockSettings clock() const;
     std::vector<std::shared_ptr<PipeWireAudioDevice>> knownDevices() const;
+    std::shared_ptr<PipeWireAudioDevice> absentDeviceNamed(const std::string& nodeName) const;
 
     std::shared_ptr<PipeWireConnection> connection_;
     std::unique_ptr<PipeWireNodeWatch> watch_;  // loop-locked
