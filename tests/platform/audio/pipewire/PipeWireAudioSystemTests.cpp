@@ -12,6 +12,9 @@
 #include <gtest/gtest.h>
 
 #include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QProcess>
 #include <QTemporaryDir>
 
@@ -67,6 +70,18 @@ struct Snapshot {
 
 bool waitFor(const std::function<bool()>& done, int ms = 8000) {
     return testing_support::waitUntil(done, ms);
+}
+
+// The global id of the node of that node.name, from pw-dump; 0 when there is none.
+int nodeIdNamed(const QString& name) {
+    QProcess dump;
+    dump.start(QStringLiteral("pw-dump"), {});
+    if (!dump.waitForFinished(5000)) return 0;
+    for (const QJsonValue& object : QJsonDocument::fromJson(dump.readAllStandardOutput()).array()) {
+        const QJsonObject props = object[QStringLiteral("info")][QStringLiteral("props")].toObject();
+        if (props[QStringLiteral("node.name")].toString() == name) return object[QStringLiteral("id")].toInt();
+    }
+    return 0;
 }
 
 class PipeWireBackend : public ::testing::Test {
@@ -307,6 +322,29 @@ TEST_F(PipeWireBackend, SettingTheRateForcesTheGraphAndTheNodeFollows) {
     QProcess::execute(QStringLiteral("pw-metadata"),
                       {QStringLiteral("-n"), QStringLiteral("settings"), QStringLiteral("0"),
                        QStringLiteral("clock.force-rate"), QStringLiteral("0")});
+}
+
+TEST_F(PipeWireBackend, AVolumeTheSessionManagerRestoresDoesNotScaleTheMeters) {
+    FakeInterfaceNode node(interfaceNode());
+    startSystem();
+    auto device = waitForInterface();
+    ASSERT_TRUE(device);
+    meterEveryChannel(*device);
+    expectEveryEngineMeters("first stream");
+    // Someone turns the meter stream down; the session manager keeps that volume for
+    // the streams of this application and gives it to the next one.
+    int stream = 0;
+    ASSERT_TRUE(waitFor([&] { return (stream = nodeIdNamed(QStringLiteral("Plovik_Controller meter"))) != 0; }));
+    QStringList halves;
+    for (std::uint32_t c = 0; c < kChannels; ++c) halves << QStringLiteral("0.5");
+    ASSERT_EQ(QProcess::execute(QStringLiteral("pw-cli"),
+                                {QStringLiteral("set-param"), QString::number(stream), QStringLiteral("Props"),
+                                 QStringLiteral("{ \"channelVolumes\": [ %1 ] }").arg(halves.join(','))}),
+              0);
+    testing_support::spinEventLoop(500);
+    engines_.clear();  // the stream goes with the last engine
+    meterEveryChannel(*device);
+    expectEveryEngineMeters("second stream");
 }
 
 TEST_F(PipeWireBackend, NodeRemovalAndReturnDriveTheDeviceListAndTheStreamIsMadeAgain) {
