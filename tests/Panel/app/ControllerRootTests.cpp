@@ -1,0 +1,42 @@
+// The real program's choice of audio layer: the sound server when a PipeWire server
+// answers, the card's raw PCM through ALSA when none does. Run against a private
+// PipeWire (with-pipewire.sh); the second case points the client at an empty runtime
+// folder, where no server answers.
+#include "Panel/app/CompositionRoot.h"
+#include "platform/audio/alsa/AlsaAudioSystem.h"
+#include "platform/audio/pipewire/PipeWireAudioSystem.h"
+#include "tests/support/TestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <QTemporaryDir>
+
+namespace {
+
+class ScopedEnvironment {
+public:
+    ScopedEnvironment(const char* name, const QByteArray& value) : name_(name), old_(qgetenv(name)) {
+        qputenv(name, value);
+    }
+    ~ScopedEnvironment() { qputenv(name_, old_); }
+
+private:
+    const char* name_;
+    QByteArray old_;
+};
+
+TEST(ControllerRoot, MetersThroughPipeWireWhenAServerAnswers) {
+    testing_support::ensureCoreApplication();
+    const auto system = shell::controllerServices().makeDeviceWrapper();
+    EXPECT_TRUE(dynamic_cast<platform::audio::pipewire::PipeWireAudioSystem*>(system.get()));
+}
+
+TEST(ControllerRoot, UsesAlsaWhenNoPipeWireServerAnswers) {
+    testing_support::ensureCoreApplication();
+    QTemporaryDir empty;
+    ScopedEnvironment runtime("XDG_RUNTIME_DIR", empty.path().toUtf8());
+    const auto system = shell::controllerServices().makeDeviceWrapper();
+    EXPECT_TRUE(dynamic_cast<platform::audio::alsa::AlsaAudioSystem*>(system.get()));
+}
+
+}  // namespace
