@@ -14,7 +14,7 @@ constexpr const char* kClientName = "Plovik_Controller";
 constexpr double kSettleTimeoutSeconds = 3.0;
 
 std::uint32_t parseRate(const std::string& value) {
-    // Values come as "96000" or, from some tools, as a JSON-ish "{ ... }": only plain numbers count.
+    // The clock keys hold plain numbers ("96000"); anything else reads as unset.
     char* end = nullptr;
     const unsigned long rate = std::strtoul(value.c_str(), &end, 10);
     return end && end != value.c_str() && rate <= 0xFFFFFFFFul ? static_cast<std::uint32_t>(rate) : 0;
