@@ -69,10 +69,11 @@ PipeWireAudioDevice::~PipeWireAudioDevice() {
 }
 
 QString PipeWireAudioDevice::uidFor(const PipeWireNode& node) {
+    // node.name is unique among the nodes and stays the same across a re-plug (the
+    // ALSA monitor builds it from the card's USB path and serial number).
     const QString nodeName = QString::fromStdString(node.nodeName);
     if (!node.isUsb) return QStringLiteral("PipeWire:") + nodeName;
-    const QString base = node.deviceName.empty() ? nodeName : QString::fromStdString(node.deviceName);
-    return QStringLiteral("USB:%1:%2:%3").arg(base, hex4(node.usbVendor), hex4(node.usbProduct));
+    return QStringLiteral("USB:%1:%2:%3").arg(nodeName, hex4(node.usbVendor), hex4(node.usbProduct));
 }
 
 QString PipeWireAudioDevice::modelUidFor(const PipeWireNode& node) {

@@ -44,7 +44,7 @@ public:
                                                        ReadClock readClock);
     ~PipeWireAudioDevice() override;
 
-    // "USB:<device or node name>:VVVV:PPPP" for USB nodes, "PipeWire:<node name>" otherwise.
+    // "USB:<node name>:VVVV:PPPP" for USB nodes, "PipeWire:<node name>" otherwise.
     static QString uidFor(const PipeWireNode& node);
     // "<name>:VVVV:PPPP", the name with any ':' replaced so the text keeps three parts.
     static QString modelUidFor(const PipeWireNode& node);

@@ -11,7 +11,6 @@ struct PipeWireNode {
     std::uint32_t globalId = 0;
     std::string serial;        // object.serial: the stream's target
     std::string nodeName;      // node.name: stable across a re-plug
-    std::string deviceName;    // device.name of its Device, else empty
     std::string displayName;   // USB product name, else the description, else node.name
     bool isUsb = false;
     std::uint16_t usbVendor = 0;

@@ -291,7 +291,6 @@ PipeWireNode PipeWireNodeWatch::describe(const Bound& node, const Bound* device)
     out.globalId = node.id;
     out.serial = lookup(node.props, PW_KEY_OBJECT_SERIAL);
     out.nodeName = lookup(node.props, PW_KEY_NODE_NAME);
-    if (device) out.deviceName = lookup(device->props, PW_KEY_DEVICE_NAME);
     const std::string bus = fromEither(PW_KEY_DEVICE_BUS);
     out.isUsb = parseUsbId(fromEither(PW_KEY_DEVICE_VENDOR_ID), out.usbVendor) &&
                 parseUsbId(fromEither(PW_KEY_DEVICE_PRODUCT_ID), out.usbProduct) && (bus.empty() || bus == "usb");
