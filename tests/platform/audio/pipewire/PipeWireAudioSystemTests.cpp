@@ -210,7 +210,15 @@ TEST_F(PipeWireBackend, FindsTheInterfaceByItsUsbIdsOnTheNodeOrOnItsDevice) {
         plain.ids = FakeInterfaceNode::Ids::none;
         plain.channels = 2;
         FakeInterfaceNode other(plain);
-        ASSERT_TRUE(node.isRegistered() && other.isRegistered());
+        FakeInterfaceNode::Options webcam;
+        webcam.nodeName = "webcam-mic";
+        webcam.description = "Webcam";
+        webcam.ids = FakeInterfaceNode::Ids::onNode;
+        webcam.vendor = 0x046d;
+        webcam.product = 0x0825;
+        webcam.channels = 1;
+        FakeInterfaceNode otherUsb(webcam);
+        ASSERT_TRUE(node.isRegistered() && other.isRegistered() && otherUsb.isRegistered());
         startSystem();
 
         std::shared_ptr<AudioDevice> device;
@@ -233,6 +241,13 @@ TEST_F(PipeWireBackend, FindsTheInterfaceByItsUsbIdsOnTheNodeOrOnItsDevice) {
         EXPECT_FALSE(plainDevice->uid()->contains(QLatin1String("USB")));
         EXPECT_FALSE(plainDevice->modelUid());
         EXPECT_EQ(plainDevice->channelCount(Scope::input), 2u);
+
+        // Another USB card keeps its own ids, so it can be told from the interface.
+        std::shared_ptr<AudioDevice> webcamDevice;
+        ASSERT_TRUE(waitFor([&] { return (webcamDevice = deviceNamed(QStringLiteral("Webcam:046D:0825"))) != nullptr; }));
+        EXPECT_EQ(webcamDevice->transportType(), TransportType::usb);
+        EXPECT_NE(webcamDevice->uid(), device->uid());
+        EXPECT_TRUE(webcamDevice->uid()->endsWith(QLatin1String(":046D:0825")));
         system_.reset();
     }
 }
