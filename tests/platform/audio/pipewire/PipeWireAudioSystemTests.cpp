@@ -6,6 +6,7 @@
 #include "platform/audio/InputEngine.h"
 #include "platform/audio/pipewire/PipeWireAudioSystem.h"
 #include "platform/foundation/NotificationCenter.h"
+#include "tests/platform/audio/EveryChannelMeter.h"
 #include "tests/platform/audio/pipewire/FakeInterfaceNode.h"
 #include "tests/support/TestSupport.h"
 
@@ -31,42 +32,11 @@ using pipewire_test::FakeInterfaceNode;
 namespace {
 
 constexpr std::uint32_t kChannels = 16;
-constexpr float kTolerance = 1e-3f;
+constexpr float kTolerance = testing_support::EveryChannelMeter::kTolerance;
 const auto kVendor = static_cast<std::uint16_t>(build::usbVendorId);
 const auto kProduct = static_cast<std::uint16_t>(build::usbProductId);
 
 QString hex4(std::uint32_t value) { return QStringLiteral("%1").arg(value, 4, 16, QLatin1Char('0')).toUpper(); }
-
-// What one engine's render notification receives, checked on the capture thread
-// against the fake node's constants: a block counts as matched when every frame of
-// both client channels holds what the engine's channel map asks for.
-struct CheckingSink {
-    float expected[2] = {0, 0};
-    std::atomic<std::uint64_t> matchedBlocks{0};
-    std::atomic<std::uint64_t> wrongBlocks{0};
-    std::atomic<double> endSampleTime{0};
-    std::atomic<bool> allPostRender{true};
-
-    static Status notify(void* context, std::uint32_t* flags, const AudioTimeStamp* stamp, std::uint32_t,
-                         std::uint32_t frames, AudioBufferList* list) {
-        auto* self = static_cast<CheckingSink*>(context);
-        if (*flags != kRenderActionPostRender || list->numberBuffers != 2) self->allPostRender = false;
-        bool matched = frames > 0;
-        for (int k = 0; k < 2 && matched; ++k) {
-            const auto* samples = static_cast<const float*>(list->buffers[k].data);
-            for (std::uint32_t f = 0; f < frames && matched; ++f) {
-                matched = std::fabs(samples[f] - self->expected[k]) <= kTolerance;
-            }
-        }
-        (matched ? self->matchedBlocks : self->wrongBlocks).fetch_add(1);
-        self->endSampleTime.store(stamp->sampleTime + frames);
-        return kNoError;
-    }
-};
-
-struct Snapshot {
-    std::uint64_t matched, wrong;
-};
 
 bool waitFor(const std::function<bool()>& done, int ms = 8000) {
     return testing_support::waitUntil(done, ms);
@@ -93,7 +63,7 @@ protected:
             [this](const platform::Notification& n) { lists_.push_back(AudioSystem::addedDevicesOf(n.userInfo)); });
     }
     void TearDown() override {
-        engines_.clear();
+        meter_.stop();
         system_.reset();
         platform::NotificationCenter::defaultCenter().removeObserver(token_);
     }
@@ -126,70 +96,11 @@ protected:
         return found;
     }
 
-    // One engine per input channel, each with the channel map the meter engines use:
-    // channel i lands in client channel i % 2.
-    void meterEveryChannel(AudioDevice& device) {
-        sinks_ = std::vector<CheckingSink>(device.channelCount(Scope::input));
-        for (std::uint32_t i = 0; i < sinks_.size(); ++i) {
-            std::vector<std::int32_t> map(sinks_.size(), -1);
-            map[i % 2] = static_cast<std::int32_t>(i);
-            sinks_[i].expected[i % 2] = FakeInterfaceNode::sample(i);
-            auto engine = device.makeInputEngine();
-            ASSERT_EQ(engine->setCurrentDevice(device.id()), kNoError);
-            engine->setChannelMap(map.data(), static_cast<std::uint32_t>(map.size()));
-            ASSERT_TRUE(engine->connect({device.nominalSampleRate().value_or(48000), 2, false}));
-            engine->addRenderNotify(&CheckingSink::notify, &sinks_[i]);
-            ASSERT_TRUE(engine->prepare());
-            std::string error;
-            ASSERT_TRUE(engine->start(&error)) << error;
-            engines_.push_back(std::move(engine));
-        }
-    }
-    std::vector<Snapshot> snapshot() const {
-        std::vector<Snapshot> s;
-        for (const auto& sink : sinks_) s.push_back({sink.matchedBlocks.load(), sink.wrongBlocks.load()});
-        return s;
-    }
-    // Every engine gets matching blocks (after the node's leading silence), then a
-    // further stretch of blocks in which none is wrong.
-    void expectEveryEngineMeters(const char* when) {
-        SCOPED_TRACE(when);
-        const std::vector<Snapshot> before = snapshot();
-        ASSERT_TRUE(waitFor([&] {
-            for (std::size_t i = 0; i < sinks_.size(); ++i) {
-                if (sinks_[i].matchedBlocks.load() < before[i].matched + 3) return false;
-            }
-            return true;
-        })) << "not every engine got its channel";
-        const std::vector<Snapshot> settled = snapshot();
-        ASSERT_TRUE(waitFor([&] {
-            for (std::size_t i = 0; i < sinks_.size(); ++i) {
-                if (sinks_[i].matchedBlocks.load() < settled[i].matched + 10) return false;
-            }
-            return true;
-        }));
-        for (std::size_t i = 0; i < sinks_.size(); ++i) {
-            EXPECT_EQ(sinks_[i].wrongBlocks.load(), settled[i].wrong) << "engine " << i;
-            EXPECT_TRUE(sinks_[i].allPostRender.load());
-        }
-    }
-    std::uint64_t totalBlocks() const {
-        std::uint64_t n = 0;
-        for (const auto& sink : sinks_) n += sink.matchedBlocks.load() + sink.wrongBlocks.load();
-        return n;
-    }
-    // Frames per second of wall time that reach engine 0.
-    double measuredRate() {
-        const double startFrames = sinks_[0].endSampleTime.load();
-        const auto start = std::chrono::steady_clock::now();
-        testing_support::spinEventLoop(1000);
-        const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-        return (sinks_[0].endSampleTime.load() - startFrames) / seconds;
-    }
+    void meterEveryChannel(AudioDevice& device) { meter_.start(device, &FakeInterfaceNode::sample); }
+    void expectEveryEngineMeters(const char* when) { meter_.expectEveryEngineMeters(when); }
 
     std::shared_ptr<PipeWireAudioSystem> system_;
-    std::vector<CheckingSink> sinks_;
-    std::vector<std::unique_ptr<InputEngine>> engines_;
+    testing_support::EveryChannelMeter meter_;
     std::vector<DeviceList> lists_;
     platform::NotificationCenter::Token token_{};
 };
@@ -284,15 +195,27 @@ TEST_F(PipeWireBackend, EachEngineMetersItsChannelWhileAnotherProgramRecordsTheN
     ASSERT_GT(data, 0);
     const auto* samples = reinterpret_cast<const float*>(bytes.constData() + data + 8);
     const qsizetype frames = (bytes.size() - data - 8) / static_cast<qsizetype>(kChannels * sizeof(float));
-    qsizetype first = 0;
-    while (first < frames && samples[first * kChannels] == 0.0f) ++first;
+    // Silent frames come while the graph starts and links the recorder; any other
+    // frame must hold the node's channels.
     std::uint64_t good = 0, wrong = 0;
-    for (qsizetype f = first; f < frames; ++f) {
-        bool ok = true;
+    qsizetype firstWrong = -1;
+    for (qsizetype f = 0; f < frames; ++f) {
+        bool ok = true, silent = true;
         for (std::uint32_t c = 0; c < kChannels; ++c) {
-            ok = ok && std::fabs(samples[f * kChannels + c] - FakeInterfaceNode::sample(c)) <= kTolerance;
+            const float sample = samples[f * kChannels + c];
+            ok = ok && std::fabs(sample - FakeInterfaceNode::sample(c)) <= kTolerance;
+            silent = silent && sample == 0.0f;
         }
-        (ok ? good : wrong) += 1;
+        if (ok) ++good;
+        if (!ok && !silent) {
+            ++wrong;
+            if (firstWrong < 0) firstWrong = f;
+        }
+    }
+    if (firstWrong >= 0) {
+        std::string values;
+        for (std::uint32_t c = 0; c < kChannels; ++c) values += std::to_string(samples[firstWrong * kChannels + c]) + " ";
+        ADD_FAILURE() << "frame " << firstWrong << " of " << frames << ": " << values;
     }
     EXPECT_GT(good, 4800u) << "pw-record captured " << frames << " frames";
     EXPECT_EQ(wrong, 0u);
@@ -312,7 +235,7 @@ TEST_F(PipeWireBackend, SettingTheRateForcesTheGraphAndTheNodeFollows) {
     ASSERT_EQ(device->addPropertyListener(rateAddress, listener, &rateCalls), kNoError);
     meterEveryChannel(*device);
     expectEveryEngineMeters("at 48 kHz");
-    EXPECT_LT(measuredRate(), 72000);
+    EXPECT_LT(meter_.measuredRate(), 72000);
 
     EXPECT_EQ(device->setNominalSampleRate(96000), kNoError);
     EXPECT_EQ(device->nominalSampleRate(), 96000.0);
@@ -325,7 +248,7 @@ TEST_F(PipeWireBackend, SettingTheRateForcesTheGraphAndTheNodeFollows) {
 
     // The shared stream follows the graph: blocks now come at 96 kHz, still right.
     expectEveryEngineMeters("at 96 kHz");
-    EXPECT_GT(measuredRate(), 72000);
+    EXPECT_GT(meter_.measuredRate(), 72000);
 
     // Asking for the rate the device runs at changes nothing and tells nobody.
     EXPECT_EQ(device->setNominalSampleRate(96000), kNoError);
@@ -357,7 +280,7 @@ TEST_F(PipeWireBackend, AVolumeTheSessionManagerRestoresDoesNotScaleTheMeters) {
                                  QStringLiteral("{ \"channelVolumes\": [ %1 ] }").arg(halves.join(','))}),
               0);
     testing_support::spinEventLoop(500);
-    engines_.clear();  // the stream goes with the last engine
+    meter_.stop();  // the stream goes with the last engine
     meterEveryChannel(*device);
     expectEveryEngineMeters("second stream");
 }
@@ -382,9 +305,9 @@ TEST_F(PipeWireBackend, NodeRemovalAndReturnDriveTheDeviceListAndTheStreamIsMade
     EXPECT_FALSE(system_->captureFor(device->id()));
     // Gone means gone: nothing reaches the engines from the other source meanwhile.
     testing_support::spinEventLoop(300);
-    const std::uint64_t blocksWhileGone = totalBlocks();
+    const std::uint64_t blocksWhileGone = meter_.totalBlocks();
     testing_support::spinEventLoop(700);
-    EXPECT_EQ(totalBlocks(), blocksWhileGone);
+    EXPECT_EQ(meter_.totalBlocks(), blocksWhileGone);
 
     lists_.clear();
     node = std::make_unique<FakeInterfaceNode>(interfaceNode());
