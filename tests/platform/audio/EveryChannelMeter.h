@@ -8,6 +8,9 @@
 
 #include <gtest/gtest.h>
 
+#include <QFile>
+#include <QString>
+
 #include <atomic>
 #include <chrono>
 #include <cmath>
@@ -128,5 +131,38 @@ private:
     std::vector<Sink> sinks_;
     std::vector<std::unique_ptr<platform::audio::InputEngine>> engines_;
 };
+
+// Another program's recording (a WAV file of float frames) of the same source: silent
+// frames come while the server starts and links the recorder; every other frame must
+// hold the source's channels, and half a second of them at least.
+inline void expectRecordingHolds(const QString& path, std::uint32_t channels,
+                                 const EveryChannelMeter::Expected& expected) {
+    QFile wav(path);
+    ASSERT_TRUE(wav.open(QIODevice::ReadOnly));
+    const QByteArray bytes = wav.readAll();
+    const qsizetype data = bytes.indexOf("data");
+    ASSERT_GT(data, 0);
+    const auto* samples = reinterpret_cast<const float*>(bytes.constData() + data + 8);
+    const qsizetype frames = (bytes.size() - data - 8) / static_cast<qsizetype>(channels * sizeof(float));
+    std::uint64_t good = 0, wrong = 0;
+    qsizetype firstWrong = -1;
+    for (qsizetype f = 0; f < frames; ++f) {
+        bool ok = true, silent = true;
+        for (std::uint32_t c = 0; c < channels; ++c) {
+            const float sample = samples[f * channels + c];
+            ok = ok && std::fabs(sample - expected(c)) <= EveryChannelMeter::kTolerance;
+            silent = silent && sample == 0.0f;
+        }
+        if (ok) ++good;
+        if (!ok && !silent && wrong++ == 0) firstWrong = f;
+    }
+    if (firstWrong >= 0) {
+        std::string values;
+        for (std::uint32_t c = 0; c < channels; ++c) values += std::to_string(samples[firstWrong * channels + c]) + " ";
+        ADD_FAILURE() << "frame " << firstWrong << " of " << frames << ": " << values;
+    }
+    EXPECT_GT(good, 12000u) << "the recording holds " << frames << " frames";
+    EXPECT_EQ(wrong, 0u);
+}
 
 }  // namespace testing_support

@@ -12,7 +12,6 @@
 
 #include <gtest/gtest.h>
 
-#include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -32,7 +31,6 @@ using pipewire_test::FakeInterfaceNode;
 namespace {
 
 constexpr std::uint32_t kChannels = 16;
-constexpr float kTolerance = testing_support::EveryChannelMeter::kTolerance;
 const auto kVendor = static_cast<std::uint16_t>(build::usbVendorId);
 const auto kProduct = static_cast<std::uint16_t>(build::usbProductId);
 
@@ -188,37 +186,7 @@ TEST_F(PipeWireBackend, EachEngineMetersItsChannelWhileAnotherProgramRecordsTheN
     ASSERT_TRUE(recorder.waitForFinished(5000));
 
     // The recording holds the node's channels too: the panel took nothing away.
-    QFile wav(file);
-    ASSERT_TRUE(wav.open(QIODevice::ReadOnly));
-    const QByteArray bytes = wav.readAll();
-    const qsizetype data = bytes.indexOf("data");
-    ASSERT_GT(data, 0);
-    const auto* samples = reinterpret_cast<const float*>(bytes.constData() + data + 8);
-    const qsizetype frames = (bytes.size() - data - 8) / static_cast<qsizetype>(kChannels * sizeof(float));
-    // Silent frames come while the graph starts and links the recorder; any other
-    // frame must hold the node's channels.
-    std::uint64_t good = 0, wrong = 0;
-    qsizetype firstWrong = -1;
-    for (qsizetype f = 0; f < frames; ++f) {
-        bool ok = true, silent = true;
-        for (std::uint32_t c = 0; c < kChannels; ++c) {
-            const float sample = samples[f * kChannels + c];
-            ok = ok && std::fabs(sample - FakeInterfaceNode::sample(c)) <= kTolerance;
-            silent = silent && sample == 0.0f;
-        }
-        if (ok) ++good;
-        if (!ok && !silent) {
-            ++wrong;
-            if (firstWrong < 0) firstWrong = f;
-        }
-    }
-    if (firstWrong >= 0) {
-        std::string values;
-        for (std::uint32_t c = 0; c < kChannels; ++c) values += std::to_string(samples[firstWrong * kChannels + c]) + " ";
-        ADD_FAILURE() << "frame " << firstWrong << " of " << frames << ": " << values;
-    }
-    EXPECT_GT(good, 4800u) << "pw-record captured " << frames << " frames";
-    EXPECT_EQ(wrong, 0u);
+    testing_support::expectRecordingHolds(file, kChannels, &FakeInterfaceNode::sample);
 }
 
 TEST_F(PipeWireBackend, SettingTheRateForcesTheGraphAndTheNodeFollows) {
