@@ -86,7 +86,10 @@ public:
     void expectEveryEngineMeters(const char* when) {
         SCOPED_TRACE(when);
         const std::vector<Counts> before = counts();
-        ASSERT_TRUE(waitForEach(before, 3)) << "not every engine got its channel";
+        ASSERT_TRUE(waitForEach(before, 3)) << "not every engine got its channel; engine 0 had "
+                                            << sinks_[0].matchedBlocks.load() << " matched, "
+                                            << sinks_[0].silentBlocks.load() << " silent and "
+                                            << sinks_[0].wrongBlocks.load() << " wrong blocks";
         const std::vector<Counts> settled = counts();
         ASSERT_TRUE(waitForEach(settled, 10));
         for (std::size_t i = 0; i < sinks_.size(); ++i) {
