@@ -135,6 +135,35 @@ TEST_F(PulseBackend, SettingTheRateOpensTheStreamAgainAtThatRate) {
     device->removePropertyListener(rateAddress, listener, &rateCalls);
 }
 
+TEST_F(PulseBackend, AVolumeTheServerRestoresDoesNotScaleTheMeters) {
+    FakePulseInterface fake(kVendor, kProduct);
+    ASSERT_TRUE(fake.isReady());
+    startSystem();
+    const auto device = interfaceDevice();
+    ASSERT_TRUE(device);
+    meterEveryChannel(*device);
+    meter_.expectEveryEngineMeters("first stream");
+    // Someone turns the meter's stream down; the server stores that volume for the
+    // streams of this application and gives it to the next one.
+    QProcess list;
+    list.start(QStringLiteral("pactl"), {QStringLiteral("list"), QStringLiteral("short"), QStringLiteral("source-outputs")});
+    ASSERT_TRUE(list.waitForFinished(5000));
+    // The remap source reads its master through a source output of no client: skip it.
+    QString index;
+    for (const QString& line : QString::fromUtf8(list.readAllStandardOutput()).split(QLatin1Char('\n'))) {
+        const QStringList columns = line.split(QLatin1Char('\t'));
+        if (columns.size() > 2 && columns[2] != QLatin1String("-")) index = columns[0];
+    }
+    ASSERT_FALSE(index.isEmpty());
+    ASSERT_EQ(QProcess::execute(QStringLiteral("pactl"),
+                                {QStringLiteral("set-source-output-volume"), index, QStringLiteral("50%")}),
+              0);
+    testing_support::spinEventLoop(300);
+    meter_.stop();  // the stream goes with the last engine
+    meterEveryChannel(*device);
+    meter_.expectEveryEngineMeters("second stream");
+}
+
 TEST_F(PulseBackend, SourceRemovalAndReturnDriveTheDeviceListAndTheStreamIsMadeAgain) {
     FakePulseInterface fake(kVendor, kProduct);
     ASSERT_TRUE(fake.isReady());

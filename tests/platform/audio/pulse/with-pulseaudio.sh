@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Runs one command against a private PulseAudio server: its own runtime, home and
-# config folders, the native protocol only (no stored stream volumes, no hardware
-# detection). Exits with the command's status.
+# config folders, the native protocol and the stored stream volumes of a desktop's
+# server, no hardware detection. Exits with the command's status.
 set -u
 T=$(mktemp -d)
 export XDG_RUNTIME_DIR=$T/run HOME=$T/home XDG_CONFIG_HOME=$T/config
@@ -13,7 +13,7 @@ trap '[ -n "$server" ] && kill "$server" 2>/dev/null; wait 2>/dev/null; rm -rf "
 # The daemon is not built with the sanitizers; keep it out of the test's options.
 env -u LD_PRELOAD -u ASAN_OPTIONS -u UBSAN_OPTIONS -u TSAN_OPTIONS \
   pulseaudio -n --daemonize=no --exit-idle-time=-1 --enable-memfd=no --log-target=stderr \
-  -L module-native-protocol-unix >"$T/pulseaudio.log" 2>&1 &
+  -L module-native-protocol-unix -L module-stream-restore >"$T/pulseaudio.log" 2>&1 &
 server=$!
 for _ in $(seq 1000); do
   pactl info >/dev/null 2>&1 && break
