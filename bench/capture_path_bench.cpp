@@ -2,7 +2,9 @@
 // the raw ALSA path (the capture thread converts the interleaved period to one array
 // per channel, then the fan-out hands every engine its two channels) against the
 // PipeWire path (the stream's process callback hands the graph's per-channel arrays
-// of the buffer to the same fan-out). Both end in the meter engines' render
+// of the buffer to the same fan-out) and the PulseAudio path (the record stream's
+// read callback hands the interleaved frames it peeks at to the fan-out, which picks
+// each engine's two channels out of them). All end in the meter engines' render
 // notification: ring store and level law.
 #include "core/audio/Engine.h"
 #include "platform/audio/CaptureFanout.h"
@@ -106,7 +108,20 @@ void CaptureBlock512x16_PipeWire(benchmark::State& state) {
     benchmark::DoNotOptimize(meters.engines[5]->level());
 }
 
+void CaptureBlock512x16_PulseAudio(benchmark::State& state) {
+    Meters meters;
+    const std::vector<float> peeked = signal();  // interleaved, as pa_stream_peek gives it
+    double sampleTime = 0;
+    for (auto _ : state) {
+        meters.fanout().deliverInterleaved(peeked.data(), kChannels, kFrames, sampleTime);
+        sampleTime += kFrames;
+        benchmark::ClobberMemory();
+    }
+    benchmark::DoNotOptimize(meters.engines[5]->level());
+}
+
 }  // namespace
 
 BENCHMARK(CaptureBlock512x16_AlsaBaseline);
 BENCHMARK(CaptureBlock512x16_PipeWire);
+BENCHMARK(CaptureBlock512x16_PulseAudio);
