@@ -30,6 +30,7 @@ PulseAudioSystem::~PulseAudioSystem() {
         MainloopLock lock(*connection_);
         // No more events reach this object once the lock is given back.
         pa_context_set_subscribe_callback(connection_->context(), nullptr, nullptr);
+        connection_->setLostHandler({});
         std::lock_guard guard(mutex_);
         for (const auto& device : known_) device->markGone();
     }
@@ -39,6 +40,8 @@ PulseAudioSystem::~PulseAudioSystem() {
 void PulseAudioSystem::start() {
     MainloopLock lock(*connection_);
     pa_context* context = connection_->context();
+    // The server went away: every source with it. Reset under the lock in the destructor.
+    connection_->setLostHandler([this] { serverGone(); });
     // Subscribe before listing, so a source that arrives in between is not missed; the
     // index check drops the duplicate.
     pa_context_set_subscribe_callback(context, &PulseAudioSystem::onEvent, this);
@@ -87,13 +90,15 @@ void PulseAudioSystem::sourceArrived(const pa_source_info& info, bool announce) 
     const PulseSource source = PulseSource::from(info);
     // A source back under a known name is the same device again.
     std::shared_ptr<PulseAudioDevice> device = absentDeviceNamed(source.name);
-    std::lock_guard lock(mutex_);
-    if (!device) {
-        device = PulseAudioDevice::create(nextId_++, source, connection_, weak_from_this());
-        known_.push_back(device);
+    {
+        std::lock_guard lock(mutex_);
+        if (!device) {
+            device = PulseAudioDevice::create(nextId_++, source, connection_, weak_from_this());
+            known_.push_back(device);
+        }
+        present_.push_back(device);
+        byIndex_[source.index] = device;
     }
-    present_.push_back(device);
-    byIndex_[source.index] = device;
     device->sourceArrived(source);
     if (announce && listed_) postDeviceListChanged({device});
 }
@@ -110,6 +115,15 @@ void PulseAudioSystem::sourceRemoved(std::uint32_t index) {
     }
     device->sourceRemoved();
     postDeviceListChanged({});
+}
+
+void PulseAudioSystem::serverGone() {
+    std::vector<std::uint32_t> indices;
+    {
+        std::lock_guard lock(mutex_);
+        for (const auto& [index, device] : byIndex_) indices.push_back(index);
+    }
+    for (std::uint32_t index : indices) sourceRemoved(index);
 }
 
 std::shared_ptr<PulseAudioDevice> PulseAudioSystem::absentDeviceNamed(const std::string& name) const {

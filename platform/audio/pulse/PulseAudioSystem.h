@@ -35,6 +35,7 @@ private:
     static void onEvent(pa_context* context, pa_subscription_event_type_t type, std::uint32_t index, void* data);
     void sourceArrived(const pa_source_info& info, bool announce);
     void sourceRemoved(std::uint32_t index);
+    void serverGone();
     std::shared_ptr<PulseAudioDevice> absentDeviceNamed(const std::string& name) const;
 
     std::shared_ptr<PulseConnection> connection_;

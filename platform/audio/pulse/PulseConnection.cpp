@@ -30,8 +30,11 @@ PulseConnection::~PulseConnection() {
     if (loop_) pa_threaded_mainloop_free(loop_);
 }
 
-void PulseConnection::onStateChanged(pa_context*, void* data) {
-    pa_threaded_mainloop_signal(static_cast<PulseConnection*>(data)->loop_, 0);
+void PulseConnection::onStateChanged(pa_context* context, void* data) {
+    auto* self = static_cast<PulseConnection*>(data);
+    const pa_context_state_t state = pa_context_get_state(context);
+    if ((state == PA_CONTEXT_FAILED || state == PA_CONTEXT_TERMINATED) && self->lost_) self->lost_();
+    pa_threaded_mainloop_signal(self->loop_, 0);
 }
 
 MainloopLock::MainloopLock(const PulseConnection& connection)

@@ -5,6 +5,7 @@
 // (MainloopLock); the record streams' read callbacks run on the loop's thread too.
 #include <pulse/pulseaudio.h>
 
+#include <functional>
 #include <memory>
 
 namespace platform::audio::pulse {
@@ -20,6 +21,9 @@ public:
     pa_threaded_mainloop* loop() const { return loop_; }
     pa_context* context() const { return context_; }
     bool onLoopThread() const { return loop_ && pa_threaded_mainloop_in_thread(loop_); }
+    // Called on the loop thread when the connection fails after it was made. Set it with
+    // the loop locked.
+    void setLostHandler(std::function<void()> handler) { lost_ = std::move(handler); }
 
 private:
     PulseConnection() = default;
@@ -27,6 +31,7 @@ private:
 
     pa_threaded_mainloop* loop_ = nullptr;
     pa_context* context_ = nullptr;
+    std::function<void()> lost_;
 };
 
 // Holds the loop's lock for a scope; does nothing on the loop thread, which holds it.
