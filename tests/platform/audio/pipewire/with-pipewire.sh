@@ -13,7 +13,9 @@ export XDG_RUNTIME_DIR=$T/run HOME=$T/home XDG_CONFIG_HOME=$T/config XDG_STATE_H
 mkdir -p -m 700 "$XDG_RUNTIME_DIR" "$HOME" "$XDG_CONFIG_HOME" "$XDG_STATE_HOME"
 unset PIPEWIRE_REMOTE PIPEWIRE_RUNTIME_DIR PULSE_SERVER
 # The daemons are not built with the sanitizers; keep them out of the test's options.
-daemon() { env -u LD_PRELOAD -u ASAN_OPTIONS -u UBSAN_OPTIONS -u TSAN_OPTIONS "$@"; }
+# (A plain command, not a function: started in the background, its pid is the
+# daemon's own, so the trap below stops the daemon and not a subshell around it.)
+clean_env=(env -u LD_PRELOAD -u ASAN_OPTIONS -u UBSAN_OPTIONS -u TSAN_OPTIONS)
 
 pids=()
 stop_daemons() {
@@ -35,9 +37,9 @@ wait_for() {  # what, pid, command...
 }
 session_ready() { pw-cli ls Metadata 2>/dev/null | grep -q 'metadata.name = "default"'; }
 
-daemon pipewire >"$T/pipewire.log" 2>&1 & pids+=($!)
-wait_for pipewire "${pids[0]}" daemon pw-cli info 0 || exit 1
-daemon wireplumber >"$T/wireplumber.log" 2>&1 & pids+=($!)
+"${clean_env[@]}" pipewire >"$T/pipewire.log" 2>&1 & pids+=($!)
+wait_for pipewire "${pids[0]}" pw-cli info 0 || exit 1
+"${clean_env[@]}" wireplumber >"$T/wireplumber.log" 2>&1 & pids+=($!)
 wait_for wireplumber "${pids[1]}" session_ready || exit 1
 
 "$@"
