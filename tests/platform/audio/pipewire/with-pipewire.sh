@@ -13,9 +13,10 @@ export XDG_RUNTIME_DIR=$T/run HOME=$T/home XDG_CONFIG_HOME=$T/config XDG_STATE_H
 mkdir -p -m 700 "$XDG_RUNTIME_DIR" "$HOME" "$XDG_CONFIG_HOME" "$XDG_STATE_HOME"
 unset PIPEWIRE_REMOTE PIPEWIRE_RUNTIME_DIR PULSE_SERVER
 # The daemons are not built with the sanitizers; keep them out of the test's options.
-# (A plain command, not a function: started in the background, its pid is the
-# daemon's own, so the trap below stops the daemon and not a subshell around it.)
-clean_env=(env -u LD_PRELOAD -u ASAN_OPTIONS -u UBSAN_OPTIONS -u TSAN_OPTIONS)
+# A plain command, not a function: started in the background, its pid is the one the
+# trap below stops (timeout hands the signal on). Should this script be killed
+# without its trap, timeout still ends the daemons.
+clean_env=(timeout 900 env -u LD_PRELOAD -u ASAN_OPTIONS -u UBSAN_OPTIONS -u TSAN_OPTIONS)
 
 pids=()
 stop_daemons() {

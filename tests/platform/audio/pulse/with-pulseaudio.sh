@@ -11,7 +11,8 @@ server=
 trap '[ -n "$server" ] && kill "$server" 2>/dev/null; wait 2>/dev/null; rm -rf "$T"' EXIT
 
 # The daemon is not built with the sanitizers; keep it out of the test's options.
-env -u LD_PRELOAD -u ASAN_OPTIONS -u UBSAN_OPTIONS -u TSAN_OPTIONS \
+# Should this script be killed without its trap, timeout still ends the daemon.
+timeout 900 env -u LD_PRELOAD -u ASAN_OPTIONS -u UBSAN_OPTIONS -u TSAN_OPTIONS \
   pulseaudio -n --daemonize=no --exit-idle-time=-1 --enable-memfd=no --log-target=stderr \
   -L module-native-protocol-unix -L module-stream-restore >"$T/pulseaudio.log" 2>&1 &
 server=$!
