@@ -8,6 +8,7 @@ packages=(
   qt6-svg-dev libqt6svg6 qt6-qpa-plugins
   libssl-dev libusb-1.0-0-dev libudev-dev libasound2-dev alsa-utils
   umockdev libumockdev-dev
+  pipewire pipewire-bin wireplumber libpipewire-0.3-dev pulseaudio pulseaudio-utils libpulse-dev
   dbus xvfb xauth x11-utils imagemagick fonts-wqy-microhei desktop-file-utils
   python3 python3-cryptography openssl
 )

@@ -19,7 +19,8 @@ ShellServices programServices();
 ShellServices withDevices(ShellServices services, std::shared_ptr<platform::audio::AudioSystem> audioSystem,
                           std::shared_ptr<platform::usb::UsbBus> usbBus);
 
-// Plovik_Controller: libusb and ALSA.
+// Plovik_Controller: libusb; PipeWire when a PipeWire server answers, else PulseAudio
+// when a PulseAudio server does, else ALSA.
 ShellServices controllerServices();
 
 }  // namespace shell

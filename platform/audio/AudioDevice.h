@@ -1,7 +1,8 @@
 #pragma once
-// One audio device as the mixer sees it. Implemented twice: over ALSA + udev for the
-// real program (platform/audio/alsa) and over the simulated interface for tests and
-// the demo (platform/sim/SimulatedAudioDevice). A backend implements AudioSystem,
+// One audio device as the mixer sees it. Implemented three times: for the real program
+// over the PipeWire graph when a PipeWire server runs (platform/audio/pipewire) and
+// over ALSA + udev when none does (platform/audio/alsa), and over the simulated
+// interface for tests and the demo (platform/sim/SimulatedAudioDevice). A backend implements AudioSystem,
 // AudioDevice and CaptureSource, runs one capture stream per device feeding that
 // device's CaptureFanout, and hands out FanoutInputEngine from makeInputEngine();
 // PropertyListeners gives it the listener bookkeeping and thread.
@@ -14,9 +15,9 @@
 // - modelUid(): "<name>:VVVV:PPPP" with the USB vendor and product id as four
 //   upper-case hexadecimal digits each; absent when unknown.
 // - nominalSampleRate(): absent when the device has no rate or the read fails.
-//   setNominalSampleRate() reopens the device at that rate and then fires the
-//   nominalSampleRate listeners; a rate the device refuses gives an error status and
-//   changes nothing.
+//   setNominalSampleRate() reopens the device at that rate (through a sound server:
+//   moves the graph to it) and then fires the nominalSampleRate listeners; a rate the
+//   device refuses gives an error status and changes nothing.
 // - bufferFrameSize(scope): frames per render block; absent when unknown.
 // - channelCount(scope): channels of that direction (input = what can be metered).
 // - volumeScalar(output, 0): main playback volume 0..1; absent when the read fails.

@@ -1,0 +1,214 @@
+// The PulseAudio backend against a private PulseAudio server (with-pulseaudio.sh):
+// the interface's source found by its USB ids, its channels reaching the engines
+// through one shared record stream while another program records the same source, a
+// rate change, and the source's removal and return.
+#include "BuildSettings.h"
+#include "platform/audio/pulse/PulseAudioSystem.h"
+#include "platform/foundation/NotificationCenter.h"
+#include "tests/platform/audio/EveryChannelMeter.h"
+#include "tests/platform/audio/pulse/FakePulseInterface.h"
+#include "tests/support/TestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <QProcess>
+#include <QTemporaryDir>
+
+#include <atomic>
+#include <csignal>
+
+using namespace platform::audio;
+using namespace platform::audio::pulse;
+using pulse_test::FakePulseInterface;
+
+namespace {
+
+const auto kVendor = static_cast<std::uint16_t>(build::usbVendorId);
+const auto kProduct = static_cast<std::uint16_t>(build::usbProductId);
+
+QString hex4(std::uint32_t value) { return QStringLiteral("%1").arg(value, 4, 16, QLatin1Char('0')).toUpper(); }
+
+bool waitFor(const std::function<bool()>& done, int ms = 8000) { return testing_support::waitUntil(done, ms); }
+
+class PulseBackend : public ::testing::Test {
+protected:
+    void SetUp() override {
+        testing_support::ensureCoreApplication();
+        token_ = platform::NotificationCenter::defaultCenter().addObserver(
+            kDeviceListChangedNotification,
+            [this](const platform::Notification& n) { lists_.push_back(AudioSystem::addedDevicesOf(n.userInfo)); });
+    }
+    void TearDown() override {
+        meter_.stop();
+        system_.reset();
+        platform::NotificationCenter::defaultCenter().removeObserver(token_);
+    }
+
+    void startSystem() {
+        system_ = PulseAudioSystem::create();
+        ASSERT_TRUE(system_) << "no PulseAudio server answered";
+    }
+    QString interfaceModelUid() const { return QStringLiteral("Plovik Test:") + hex4(kVendor) + ':' + hex4(kProduct); }
+    std::shared_ptr<AudioDevice> interfaceDevice() {
+        for (const auto& d : system_->devices()) {
+            if (d->modelUid() == interfaceModelUid()) return d;
+        }
+        return nullptr;
+    }
+    void meterEveryChannel(AudioDevice& device) { meter_.start(device, &FakePulseInterface::sample); }
+
+    std::shared_ptr<PulseAudioSystem> system_;
+    testing_support::EveryChannelMeter meter_;
+    std::vector<DeviceList> lists_;
+    platform::NotificationCenter::Token token_{};
+};
+
+TEST_F(PulseBackend, FindsTheInterfaceByItsUsbIdsAndLeavesMonitorsOut) {
+    FakePulseInterface fake(kVendor, kProduct);
+    ASSERT_TRUE(fake.isReady());
+    startSystem();
+    const auto device = interfaceDevice();
+    ASSERT_TRUE(device);
+    EXPECT_EQ(device->transportType(), TransportType::usb);
+    EXPECT_TRUE(device->uid()->contains(QLatin1String("USB")));
+    EXPECT_TRUE(device->uid()->endsWith(':' + hex4(kVendor) + ':' + hex4(kProduct)));
+    EXPECT_EQ(device->name(), QStringLiteral("Plovik Test"));
+    EXPECT_EQ(device->channelCount(Scope::input), FakePulseInterface::kChannels);
+    EXPECT_EQ(device->nominalSampleRate(), 48000.0);
+    EXPECT_EQ(system_->devices().size(), 1) << "the null sink's monitor is no device";
+}
+
+TEST_F(PulseBackend, EachEngineMetersItsChannelWhileAnotherProgramRecordsTheSource) {
+    FakePulseInterface fake(kVendor, kProduct);
+    ASSERT_TRUE(fake.isReady());
+    startSystem();
+    const auto device = interfaceDevice();
+    ASSERT_TRUE(device);
+    meterEveryChannel(*device);
+    meter_.expectEveryEngineMeters("the panel alone");
+
+    QTemporaryDir dir;
+    const QString file = dir.filePath(QStringLiteral("rec.wav"));
+    QStringList map;
+    for (std::uint32_t c = 0; c < FakePulseInterface::kChannels; ++c) map << QStringLiteral("aux%1").arg(c);
+    QProcess recorder;
+    recorder.start(QStringLiteral("parecord"),
+                   {QStringLiteral("--device=") + FakePulseInterface::kSourceName,
+                    QStringLiteral("--channels=%1").arg(FakePulseInterface::kChannels),
+                    QStringLiteral("--format=float32le"), QStringLiteral("--rate=48000"),
+                    QStringLiteral("--channel-map=") + map.join(','), QStringLiteral("--file-format=wav"), file});
+    ASSERT_TRUE(recorder.waitForStarted());
+    meter_.expectEveryEngineMeters("while parecord records the same source");
+    testing_support::spinEventLoop(500);
+    ::kill(static_cast<pid_t>(recorder.processId()), SIGINT);
+    ASSERT_TRUE(recorder.waitForFinished(5000));
+    testing_support::expectRecordingHolds(file, FakePulseInterface::kChannels, &FakePulseInterface::sample);
+}
+
+TEST_F(PulseBackend, SettingTheRateOpensTheStreamAgainAtThatRate) {
+    FakePulseInterface fake(kVendor, kProduct);
+    ASSERT_TRUE(fake.isReady());
+    startSystem();
+    const auto device = interfaceDevice();
+    ASSERT_TRUE(device);
+    std::atomic<int> rateCalls{0};
+    auto listener = [](AudioDevice*, const PropertyAddress*, std::uint32_t, void* calls) -> Status {
+        static_cast<std::atomic<int>*>(calls)->fetch_add(1);
+        return kNoError;
+    };
+    const PropertyAddress rateAddress{Selector::nominalSampleRate, Scope::global, 0};
+    ASSERT_EQ(device->addPropertyListener(rateAddress, listener, &rateCalls), kNoError);
+    meterEveryChannel(*device);
+    meter_.expectEveryEngineMeters("at 48 kHz");
+    EXPECT_LT(meter_.measuredRate(), 72000);
+
+    EXPECT_EQ(device->setNominalSampleRate(96000), kNoError);
+    EXPECT_EQ(device->nominalSampleRate(), 96000.0);
+    ASSERT_TRUE(waitFor([&] { return rateCalls.load() == 1; }));
+    meter_.expectEveryEngineMeters("at 96 kHz");
+    EXPECT_GT(meter_.measuredRate(), 72000);
+
+    EXPECT_EQ(device->setNominalSampleRate(96000), kNoError);
+    EXPECT_EQ(device->setNominalSampleRate(12.5), kErrorInvalidArgument);
+    testing_support::spinEventLoop(200);
+    EXPECT_EQ(rateCalls.load(), 1);
+    device->removePropertyListener(rateAddress, listener, &rateCalls);
+}
+
+TEST_F(PulseBackend, AVolumeTheServerRestoresDoesNotScaleTheMeters) {
+    FakePulseInterface fake(kVendor, kProduct);
+    ASSERT_TRUE(fake.isReady());
+    startSystem();
+    const auto device = interfaceDevice();
+    ASSERT_TRUE(device);
+    meterEveryChannel(*device);
+    meter_.expectEveryEngineMeters("first stream");
+    // Someone turns the meter's stream down; the server stores that volume for the
+    // streams of this application and gives it to the next one.
+    QProcess list;
+    list.start(QStringLiteral("pactl"), {QStringLiteral("list"), QStringLiteral("short"), QStringLiteral("source-outputs")});
+    ASSERT_TRUE(list.waitForFinished(5000));
+    // The remap source reads its master through a source output of no client: skip it.
+    QString index;
+    for (const QString& line : QString::fromUtf8(list.readAllStandardOutput()).split(QLatin1Char('\n'))) {
+        const QStringList columns = line.split(QLatin1Char('\t'));
+        if (columns.size() > 2 && columns[2] != QLatin1String("-")) index = columns[0];
+    }
+    ASSERT_FALSE(index.isEmpty());
+    ASSERT_EQ(QProcess::execute(QStringLiteral("pactl"),
+                                {QStringLiteral("set-source-output-volume"), index, QStringLiteral("50%")}),
+              0);
+    testing_support::spinEventLoop(300);
+    meter_.stop();  // the stream goes with the last engine
+    meterEveryChannel(*device);
+    meter_.expectEveryEngineMeters("second stream");
+}
+
+TEST_F(PulseBackend, SourceRemovalAndReturnDriveTheDeviceListAndTheStreamIsMadeAgain) {
+    FakePulseInterface fake(kVendor, kProduct);
+    ASSERT_TRUE(fake.isReady());
+    startSystem();
+    const auto device = interfaceDevice();
+    ASSERT_TRUE(device);
+    meterEveryChannel(*device);
+    meter_.expectEveryEngineMeters("before the unplug");
+    lists_.clear();
+
+    fake.removeSource();
+    ASSERT_TRUE(waitFor([&] { return !lists_.empty(); }));
+    EXPECT_TRUE(lists_.front().isEmpty());
+    EXPECT_FALSE(interfaceDevice());
+    EXPECT_FALSE(system_->captureFor(device->id()));
+    testing_support::spinEventLoop(300);
+    const std::uint64_t blocksWhileGone = meter_.totalBlocks();
+    testing_support::spinEventLoop(700);
+    EXPECT_EQ(meter_.totalBlocks(), blocksWhileGone) << "the stream went to another source";
+
+    lists_.clear();
+    fake.addSource();
+    ASSERT_TRUE(waitFor([&] { return !lists_.empty(); }));
+    ASSERT_EQ(lists_.front().size(), 1);
+    EXPECT_EQ(lists_.front().front(), device);
+    meter_.expectEveryEngineMeters("after the source came back");
+}
+
+TEST_F(PulseBackend, SourceThatAppearsLaterIsAnnouncedAndMeteredFromThen) {
+    startSystem();
+    EXPECT_FALSE(interfaceDevice());
+    FakePulseInterface fake(kVendor, kProduct);
+    ASSERT_TRUE(fake.isReady());
+    ASSERT_TRUE(waitFor([&] {
+        for (const auto& list : lists_) {
+            for (const auto& d : list) {
+                if (d->modelUid() == interfaceModelUid()) return true;
+            }
+        }
+        return false;
+    }));
+    const auto device = interfaceDevice();
+    ASSERT_TRUE(device);
+    meterEveryChannel(*device);
+    meter_.expectEveryEngineMeters("the late source");
+}
+
+}  // namespace
