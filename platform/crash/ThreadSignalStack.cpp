@@ -49,4 +49,8 @@ ThreadSignalStack::~ThreadSignalStack() {
     ::munmap(mapping_, mappingSize_);
 }
 
+void keepThreadSignalStack() {
+    thread_local const ThreadSignalStack stack;  // freed when the thread ends
+}
+
 }  // namespace platform::crash

@@ -2,7 +2,8 @@
 // A thread's own alternate signal stack. A thread starts without one, so when it
 // overflows its stack the kernel has nowhere to run the crash handlers and the process
 // dies without a report. Every thread the program starts runs its body through
-// startThread, or holds a ThreadSignalStack for as long as it runs.
+// startThread, or holds a ThreadSignalStack for as long as it runs, or calls
+// keepThreadSignalStack once it runs on it.
 #include <cstddef>
 #include <thread>
 #include <utility>
@@ -26,6 +27,11 @@ private:
     void* mapping_ = nullptr;
     std::size_t mappingSize_ = 0;
 };
+
+// Gives the calling thread an alternate signal stack that lasts until the thread ends,
+// for threads a library starts for us (a sound server's loop and data threads). Cheap
+// after the first call on a thread.
+void keepThreadSignalStack();
 
 // std::thread running body on an alternate signal stack of its own.
 template <typename Body>

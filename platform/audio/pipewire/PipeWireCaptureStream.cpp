@@ -1,5 +1,6 @@
 #include "platform/audio/pipewire/PipeWireCaptureStream.h"
 
+#include "platform/crash/ThreadSignalStack.h"
 #include "platform/foundation/Log.h"
 
 #include <spa/param/audio/format-utils.h>
@@ -115,6 +116,9 @@ std::uint32_t PipeWireCaptureStream::deliverBuffer(const spa_buffer& buffer, con
 }
 
 void PipeWireCaptureStream::onProcess(void* data) {
+    // The graph's data thread is the library's; it gets its signal stack at the first
+    // block (a thread-local check after that).
+    platform::crash::keepThreadSignalStack();
     auto* self = static_cast<PipeWireCaptureStream*>(data);
     pw_buffer* b = pw_stream_dequeue_buffer(self->stream_);
     if (!b) return;

@@ -1,10 +1,17 @@
 #include "platform/audio/pipewire/PipeWireConnection.h"
 
+#include "platform/crash/ThreadSignalStack.h"
+
 #include <mutex>
 
 namespace platform::audio::pipewire {
 
 namespace {
+
+int keepSignalStackOnLoopThread(spa_loop*, bool, std::uint32_t, const void*, std::size_t, void*) {
+    platform::crash::keepThreadSignalStack();
+    return 0;
+}
 
 void initLibrary() {
     static std::once_flag once;
@@ -25,6 +32,11 @@ std::shared_ptr<PipeWireConnection> PipeWireConnection::connect(const char* clie
         connection->context_, pw_properties_new(PW_KEY_APP_NAME, clientName, nullptr), 0);
     if (!connection->core_) return nullptr;
     if (pw_thread_loop_start(connection->loop_) < 0) return nullptr;
+    // The registry and the stream's state changes run on the loop's thread: it needs a
+    // stack for the crash handlers too.
+    // Queued, not waited for: a blocking invoke from outside a thread loop can deadlock it.
+    pw_loop_invoke(pw_thread_loop_get_loop(connection->loop_), &keepSignalStackOnLoopThread, 0, nullptr, 0, false,
+                   nullptr);
     return connection;
 }
 

@@ -1,5 +1,7 @@
 #include "platform/audio/pulse/PulseConnection.h"
 
+#include "platform/crash/ThreadSignalStack.h"
+
 namespace platform::audio::pulse {
 
 std::shared_ptr<PulseConnection> PulseConnection::connect(const char* clientName) {
@@ -11,6 +13,10 @@ std::shared_ptr<PulseConnection> PulseConnection::connect(const char* clientName
     pa_context_set_state_callback(connection->context_, &PulseConnection::onStateChanged, connection.get());
     if (pa_context_connect(connection->context_, nullptr, PA_CONTEXT_NOAUTOSPAWN, nullptr) < 0) return nullptr;
     if (pa_threaded_mainloop_start(connection->loop_) < 0) return nullptr;
+    // The stream's reads run on the main loop's thread: it needs a stack for the crash
+    // handlers too.
+    pa_threaded_mainloop_once_unlocked(
+        connection->loop_, [](pa_threaded_mainloop*, void*) { platform::crash::keepThreadSignalStack(); }, nullptr);
     MainloopLock lock(*connection);
     for (;;) {
         const pa_context_state_t state = pa_context_get_state(connection->context_);

@@ -4,6 +4,7 @@
 // each engine gets its own channel: the sound-server tests feed a constant per channel.
 #include "platform/audio/AudioDevice.h"
 #include "platform/audio/InputEngine.h"
+#include "platform/crash/ThreadSignalStack.h"
 #include "tests/support/TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -37,11 +38,14 @@ public:
         std::atomic<std::uint64_t> wrongBlocks{0};
         std::atomic<double> endSampleTime{0};
         std::atomic<bool> allPostRender{true};
+        // The capture thread can run the crash handlers should it overflow its stack.
+        std::atomic<bool> onThreadWithSignalStack{true};
 
         static platform::audio::Status notify(void* context, std::uint32_t* flags,
                                               const platform::audio::AudioTimeStamp* stamp, std::uint32_t,
                                               std::uint32_t frames, platform::audio::AudioBufferList* list) {
             auto* self = static_cast<Sink*>(context);
+            if (!platform::crash::ThreadSignalStack::threadHasOne()) self->onThreadWithSignalStack = false;
             if (*flags != platform::audio::kRenderActionPostRender || list->numberBuffers != 2) {
                 self->allPostRender = false;
             }
@@ -95,6 +99,7 @@ public:
         for (std::size_t i = 0; i < sinks_.size(); ++i) {
             EXPECT_EQ(sinks_[i].wrongBlocks.load(), settled[i].wrong) << "engine " << i;
             EXPECT_TRUE(sinks_[i].allPostRender.load());
+            EXPECT_TRUE(sinks_[i].onThreadWithSignalStack.load()) << "engine " << i;
         }
     }
     std::uint64_t totalBlocks() const {
