@@ -122,9 +122,17 @@ protected:
     }
 
     // The creation restores of the panels go out one second after the panel is made.
+    // The panels send their stored settings a second after they are made; on a busy
+    // machine later. Waits for them, then until the interface has heard nothing new for
+    // a while.
     void letTheCreationRestoresPass()
     {
-        testing_support::spinEventLoop(1300);
+        testing_support::spinEventLoop(1000);
+        for (int quietRounds = 0, rounds = 0; quietRounds < 3 && rounds < 50; ++rounds) {
+            const auto before = hardware->requestLog().size();
+            testing_support::spinEventLoop(100);
+            quietRounds = hardware->requestLog().size() == before ? quietRounds + 1 : 0;
+        }
         takeSent();
     }
 
