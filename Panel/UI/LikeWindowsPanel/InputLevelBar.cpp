@@ -2,15 +2,6 @@
 
 #include <QPainter>
 
-namespace {
-
-bool sameFill(const LevelGradient& a, const LevelGradient& b)
-{
-    return a.frame == b.frame && a.startPoint == b.startPoint && a.endPoint == b.endPoint && a.colors == b.colors;
-}
-
-}  // namespace
-
 InputLevelBar::InputLevelBar(QWidget* parent) : MeterBarWidget(parent)
 {
     setAttribute(Qt::WA_TransparentForMouseEvents);
@@ -52,7 +43,7 @@ bool InputLevelBar::showsPaintedFill() const
 {
     if (!fill_ || !painted_)
         return !fill_ && !painted_;
-    return sameFill(*fill_, *painted_);
+    return drawnAlike(*fill_, *painted_, paintedPixelRatio());
 }
 
 void InputLevelBar::insertFill(std::shared_ptr<LevelGradient> fill)

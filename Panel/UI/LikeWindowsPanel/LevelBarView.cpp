@@ -19,16 +19,6 @@ constexpr double stretchedEnd = 5.0;
 
 }  // namespace
 
-namespace {
-
-bool sameLook(const LevelBarView::Gradient& a, const LevelBarView::Gradient& b)
-{
-    return a.attached == b.attached && a.frame == b.frame && a.endPoint == b.endPoint && a.startPoint == b.startPoint
-           && a.colors == b.colors;
-}
-
-}  // namespace
-
 LevelBarView::LevelBarView(QWidget* parent) : MeterBarWidget(parent)
 {
     gradient_.colors = rampColors();
@@ -50,7 +40,7 @@ void LevelBarView::resetGradient()
     gradient_.colors = rampColors();
     gradient_.startPoint = QPointF(0, 0.5);
     gradient_.endPoint = QPointF(1, 0.5);
-    if (!sameLook(gradient_, painted_))
+    if (!showsPaintedGradient())
         update();
 }
 
@@ -63,8 +53,15 @@ void LevelBarView::showLevel(double x)
     gradient_.endPoint = QPointF(x > greenOnlyLimit ? 2 - x : stretchedEnd, 0.5);
     gradient_.frame = QRectF(0, 0, width() * x, height());
     gradient_.attached = true;
-    if (!sameLook(gradient_, painted_))
+    if (!showsPaintedGradient())
         repaintForLevel();
+}
+
+bool LevelBarView::showsPaintedGradient() const
+{
+    if (gradient_.attached != painted_.attached)
+        return false;
+    return !gradient_.attached || drawnAlike(gradient_, painted_, paintedPixelRatio());
 }
 
 void LevelBarView::setBorderColor(const QColor& color)

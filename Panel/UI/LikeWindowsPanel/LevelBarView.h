@@ -40,6 +40,8 @@ protected:
 
 private:
     void drawShapes();
+    // The gradient would paint what the last paint shows.
+    bool showsPaintedGradient() const;
 
     Gradient gradient_;
     Gradient painted_;  // the gradient of the last paint

@@ -17,5 +17,11 @@ struct LevelGradient {
     QPointF endPoint{0.5, 1};
 };
 
+// True when the two fills put the same picture on screen at the given device pixel
+// ratio: the same colours, and a frame and a ramp whose ends fall on the same whole
+// device pixels. Fills that differ by less than that differ only in the shading of an
+// edge pixel, so the meters do not repaint for them.
+bool drawnAlike(const LevelGradient& a, const LevelGradient& b, qreal devicePixelRatio);
+
 // Fills the gradient's frame with its ramp; an empty, NaN or colourless fill draws nothing.
 void paintLevelGradient(QPainter& painter, const LevelGradient& gradient);

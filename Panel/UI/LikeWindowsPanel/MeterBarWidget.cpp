@@ -96,6 +96,7 @@ void MeterBarWidget::paintEvent(QPaintEvent*)
             repaintForLevel();
         }, Qt::QueuedConnection);
     }
+    paintedPixelRatio_ = target->devicePixelRatio();
     paintBar(painter);
 }
 

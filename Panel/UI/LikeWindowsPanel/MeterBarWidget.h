@@ -17,6 +17,8 @@ protected:
     // A new level to show: repaints the bar, unless its window is hidden or minimised.
     // Called only when what the bar shows differs from its last paint.
     void repaintForLevel();
+    // The device pixel ratio of the bar's last paint: what "differs" is measured in.
+    qreal paintedPixelRatio() const { return paintedPixelRatio_; }
     // The colours or shapes changed: subclasses redraw their cached shapes.
     void lookChanged();
     // True once per look or size: the cached shapes must be drawn again.
@@ -43,4 +45,5 @@ private:
     QPixmap backdrop_;
     bool capturing_ = false;
     bool lookChanged_ = true;
+    qreal paintedPixelRatio_ = 1;
 };

@@ -18,6 +18,7 @@
 #include <QPaintEvent>
 #include <QTest>
 
+#include <cmath>
 #include <map>
 
 namespace {
@@ -123,6 +124,36 @@ TEST_F(MeterPaintTest, AChangedLevelRepaintsItsOwnBarAndNothingElse)
         QWidget* bar = bars()[engine];
         EXPECT_EQ(counter.paintsOf(bar), 1) << engine;
         EXPECT_EQ(counter.painted.size(), 1u) << engine << ": " << counter.describe();
+    }
+}
+
+// Levels given in pixels of the bar's width, so that a case can move the lit edge by a
+// known part of a pixel. The fixture's screen has one device pixel per pixel.
+TEST_F(MeterPaintTest, ALevelChangeTooSmallToMoveAPixelPaintsNothing)
+{
+    const struct {
+        const char* name;
+        double fromShare;  // of the bar's width, rounded to a whole pixel
+        double byPixels;
+        int paints;
+    } cases[] = {{"green, a hundredth of a pixel", 0.3, 0.01, 0},
+                 {"orange, a hundredth of a pixel", 0.8, 0.01, 0},
+                 {"orange, two pixels", 0.8, 2, 1},
+                 {"across 0.6, where the ramp's end jumps", 0.6, 0.01, 1}};
+    for (std::size_t engine : {0u, 6u}) {  // an input strip, a mixer column
+        const double width = bars()[engine]->width();
+        for (const auto& c : cases) {
+            const double from = c.fromShare == 0.6 ? 0.6 : std::round(c.fromShare * width) / width;
+            // The ramp's end must not sit on a rounding boundary of its own.
+            const double rampEnd = (from > 0.6 ? 2 - from : 5.0) * from * width;
+            ASSERT_GT(std::abs(rampEnd - std::floor(rampEnd) - 0.5), 0.05) << c.name;
+            engines[engine]->setLevel(from);
+            testing_support::spinEventLoop(kTicksMs);
+            counter.reset();
+            engines[engine]->setLevel(from + c.byPixels / width);
+            testing_support::spinEventLoop(kTicksMs);
+            EXPECT_EQ(counter.paintsOf(bars()[engine]), c.paints) << engine << ", " << c.name;
+        }
     }
 }
 
