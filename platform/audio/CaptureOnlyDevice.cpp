@@ -9,6 +9,7 @@ CaptureOnlyDevice::CaptureOnlyDevice(ObjectId id, Identity identity, std::weak_p
       modelUid_(std::move(identity.modelUid)),
       name_(std::move(identity.name)),
       isUsb_(identity.isUsb),
+      serverName_(std::move(identity.serverName)),
       captureSource_(std::move(captureSource)) {}
 
 void CaptureOnlyDevice::attachFanout(const std::shared_ptr<CaptureOnlyDevice>& device) {

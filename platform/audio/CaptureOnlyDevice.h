@@ -11,6 +11,7 @@
 
 #include <atomic>
 #include <memory>
+#include <string>
 
 namespace platform::audio {
 
@@ -21,6 +22,7 @@ public:
         QString modelUid;  // reported for USB devices only
         QString name;
         bool isUsb = false;
+        std::string serverName;  // the server's name for the object, the same across a re-plug
     };
 
     ObjectId id() const override { return id_; }
@@ -38,6 +40,7 @@ public:
     Status removePropertyListener(const PropertyAddress& address, ListenerProc proc, void* clientData) override;
     std::unique_ptr<InputEngine> makeInputEngine() override;
 
+    const std::string& serverName() const { return serverName_; }
     std::shared_ptr<CaptureFanout> capture() const { return fanout_; }
     // Waits until queued listener calls have run (tests).
     void drainListeners() { listeners_.drain(); }
@@ -64,6 +67,7 @@ private:
     const QString modelUid_;
     const QString name_;
     const bool isUsb_;
+    const std::string serverName_;
     std::weak_ptr<CaptureSource> captureSource_;
     std::shared_ptr<CaptureFanout> fanout_;
 };

@@ -31,9 +31,9 @@ PipeWireAudioDevice::PipeWireAudioDevice(ObjectId id, const PipeWireNode& node,
                                          std::weak_ptr<PipeWireConnection> connection,
                                          std::weak_ptr<CaptureSource> source, ForceRate forceRate,
                                          ReadClock readClock)
-    : CaptureOnlyDevice(id, {uidFor(node), modelUidFor(node), QString::fromStdString(node.displayName), node.isUsb},
-                        std::move(source)),
-      nodeName_(node.nodeName),
+    : CaptureOnlyDevice(
+          id, {uidFor(node), modelUidFor(node), QString::fromStdString(node.displayName), node.isUsb, node.nodeName},
+          std::move(source)),
       connection_(std::move(connection)),
       forceRate_(std::move(forceRate)),
       readClock_(std::move(readClock)),

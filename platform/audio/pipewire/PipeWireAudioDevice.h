@@ -51,7 +51,6 @@ public:
     std::optional<std::uint32_t> bufferFrameSize(Scope scope) const override;
 
     // Used by the system, on the loop thread or with the loop locked.
-    const std::string& nodeName() const { return nodeName_; }
     void nodeArrived(const PipeWireNode& node);
     void nodeRemoved();
     void clockChanged(const ClockSettings& clock);
@@ -68,7 +67,6 @@ private:
     void reportRate(double rate);
     bool rateRequestSettled(std::uint32_t rate) const;
 
-    const std::string nodeName_;
     std::weak_ptr<PipeWireConnection> connection_;
     const ForceRate forceRate_;
     const ReadClock readClock_;

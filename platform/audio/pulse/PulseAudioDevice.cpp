@@ -25,9 +25,9 @@ std::shared_ptr<PulseAudioDevice> PulseAudioDevice::create(ObjectId id, const Pu
 PulseAudioDevice::PulseAudioDevice(ObjectId id, const PulseSource& source, std::weak_ptr<PulseConnection> connection,
                                    std::weak_ptr<CaptureSource> captureSource)
     : CaptureOnlyDevice(id,
-                        {uidFor(source), modelUidFor(source), QString::fromStdString(source.displayName), source.isUsb},
+                        {uidFor(source), modelUidFor(source), QString::fromStdString(source.displayName), source.isUsb,
+                         source.name},
                         std::move(captureSource)),
-      sourceName_(source.name),
       connection_(std::move(connection)),
       source_(source) {
     channels_.store(source.channels.channels);

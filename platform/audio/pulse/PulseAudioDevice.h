@@ -34,7 +34,6 @@ public:
     std::optional<std::uint32_t> bufferFrameSize(Scope scope) const override;
 
     // Used by the system, on the loop thread or with the loop locked.
-    const std::string& sourceName() const { return sourceName_; }
     void sourceArrived(const PulseSource& source);
     void sourceRemoved();
     void markGone();
@@ -46,7 +45,6 @@ private:
     void stopCapture() override;
     void startStreamLocked();
 
-    const std::string sourceName_;
     std::weak_ptr<PulseConnection> connection_;
 
     // Guarded by the loop's lock.
