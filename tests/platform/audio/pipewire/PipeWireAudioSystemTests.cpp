@@ -4,6 +4,7 @@
 // rate forced through the settings metadata, and the node's removal and return.
 #include "platform/audio/InputEngine.h"
 #include "platform/audio/pipewire/PipeWireAudioSystem.h"
+#include "tests/platform/audio/RateChangeCounter.h"
 #include "tests/platform/audio/SoundServerFixture.h"
 #include "tests/platform/audio/pipewire/FakeInterfaceNode.h"
 
@@ -15,7 +16,6 @@
 #include <QProcess>
 #include <QTemporaryDir>
 
-#include <atomic>
 #include <chrono>
 #include <cmath>
 #include <csignal>
@@ -160,20 +160,15 @@ TEST_F(PipeWireBackend, SettingTheRateForcesTheGraphAndTheNodeFollows) {
     startSystem();
     auto device = waitForInterface();
     ASSERT_TRUE(device);
-    std::atomic<int> rateCalls{0};
-    auto listener = [](AudioDevice*, const PropertyAddress*, std::uint32_t, void* calls) -> Status {
-        static_cast<std::atomic<int>*>(calls)->fetch_add(1);
-        return kNoError;
-    };
-    const PropertyAddress rateAddress{Selector::nominalSampleRate, Scope::global, 0};
-    ASSERT_EQ(device->addPropertyListener(rateAddress, listener, &rateCalls), kNoError);
+    testing_support::RateChangeCounter rateCalls(*device);
+    ASSERT_TRUE(rateCalls.isRegistered());
     meterEveryChannel(*device);
     expectEveryEngineMeters("at 48 kHz");
     EXPECT_LT(meter_.measuredRate(), 72000);
 
     EXPECT_EQ(device->setNominalSampleRate(96000), kNoError);
     EXPECT_EQ(device->nominalSampleRate(), 96000.0);
-    ASSERT_TRUE(waitFor([&] { return rateCalls.load() == 1; }));
+    ASSERT_TRUE(waitFor([&] { return rateCalls.calls() == 1; }));
 
     QProcess metadata;
     metadata.start(QStringLiteral("pw-metadata"), {QStringLiteral("-n"), QStringLiteral("settings")});
@@ -188,8 +183,8 @@ TEST_F(PipeWireBackend, SettingTheRateForcesTheGraphAndTheNodeFollows) {
     EXPECT_EQ(device->setNominalSampleRate(96000), kNoError);
     EXPECT_EQ(device->setNominalSampleRate(12.5), kErrorInvalidArgument);
     testing_support::spinEventLoop(200);
-    EXPECT_EQ(rateCalls.load(), 1);
-    device->removePropertyListener(rateAddress, listener, &rateCalls);
+    EXPECT_EQ(rateCalls.calls(), 1);
+    rateCalls.stop();
     // The forced rate outlives its client: give the next test a graph that is not forced.
     QProcess::execute(QStringLiteral("pw-metadata"),
                       {QStringLiteral("-n"), QStringLiteral("settings"), QStringLiteral("0"),

@@ -3,6 +3,7 @@
 // through one shared record stream while another program records the same source, a
 // rate change, and the source's removal and return.
 #include "platform/audio/pulse/PulseAudioSystem.h"
+#include "tests/platform/audio/RateChangeCounter.h"
 #include "tests/platform/audio/SoundServerFixture.h"
 #include "tests/platform/audio/pulse/FakePulseInterface.h"
 
@@ -11,7 +12,6 @@
 #include <QProcess>
 #include <QTemporaryDir>
 
-#include <atomic>
 #include <csignal>
 #include <optional>
 
@@ -89,28 +89,23 @@ TEST_F(PulseBackend, EachEngineMetersItsChannelWhileAnotherProgramRecordsTheSour
 TEST_F(PulseBackend, SettingTheRateOpensTheStreamAgainAtThatRate) {
     ASSERT_NO_FATAL_FAILURE(startWithInterface());
     const auto device = device_;
-    std::atomic<int> rateCalls{0};
-    auto listener = [](AudioDevice*, const PropertyAddress*, std::uint32_t, void* calls) -> Status {
-        static_cast<std::atomic<int>*>(calls)->fetch_add(1);
-        return kNoError;
-    };
-    const PropertyAddress rateAddress{Selector::nominalSampleRate, Scope::global, 0};
-    ASSERT_EQ(device->addPropertyListener(rateAddress, listener, &rateCalls), kNoError);
+    testing_support::RateChangeCounter rateCalls(*device);
+    ASSERT_TRUE(rateCalls.isRegistered());
     meterEveryChannel(*device);
     meter_.expectEveryEngineMeters("at 48 kHz");
     EXPECT_LT(meter_.measuredRate(), 72000);
 
     EXPECT_EQ(device->setNominalSampleRate(96000), kNoError);
     EXPECT_EQ(device->nominalSampleRate(), 96000.0);
-    ASSERT_TRUE(waitFor([&] { return rateCalls.load() == 1; }));
+    ASSERT_TRUE(waitFor([&] { return rateCalls.calls() == 1; }));
     meter_.expectEveryEngineMeters("at 96 kHz");
     EXPECT_GT(meter_.measuredRate(), 72000);
 
     EXPECT_EQ(device->setNominalSampleRate(96000), kNoError);
     EXPECT_EQ(device->setNominalSampleRate(12.5), kErrorInvalidArgument);
     testing_support::spinEventLoop(200);
-    EXPECT_EQ(rateCalls.load(), 1);
-    device->removePropertyListener(rateAddress, listener, &rateCalls);
+    EXPECT_EQ(rateCalls.calls(), 1);
+    rateCalls.stop();
 }
 
 TEST_F(PulseBackend, AVolumeTheServerRestoresDoesNotScaleTheMeters) {
