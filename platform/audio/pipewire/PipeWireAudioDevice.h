@@ -14,6 +14,7 @@
 #include "platform/audio/pipewire/PipeWireConnection.h"
 #include "platform/audio/pipewire/PipeWireNode.h"
 
+#include <atomic>
 #include <condition_variable>
 #include <functional>
 #include <memory>
