@@ -1,16 +1,11 @@
 #include "platform/audio/alsa/AlsaAudioDevice.h"
 
+#include "platform/audio/UsbIdentity.h"
 #include "platform/foundation/Log.h"
 
 #include <cmath>
 
 namespace platform::audio::alsa {
-
-namespace {
-
-QString hex4(std::uint16_t value) { return QStringLiteral("%1").arg(value, 4, 16, QLatin1Char('0')).toUpper(); }
-
-}  // namespace
 
 std::shared_ptr<AlsaAudioDevice> AlsaAudioDevice::create(ObjectId id, SoundCardInfo card, CardEndpoints endpoints,
                                                          std::optional<PcmCapabilities> capture,
@@ -64,14 +59,11 @@ AlsaAudioDevice::~AlsaAudioDevice() {
 
 QString AlsaAudioDevice::uidFor(const SoundCardInfo& card) {
     const QString id = QString::fromStdString(card.cardId.empty() ? "card" + std::to_string(card.cardIndex) : card.cardId);
-    if (!card.isUsb) return QStringLiteral("ALSA:") + id;
-    return QStringLiteral("USB:%1:%2:%3").arg(id, hex4(card.usbVendor), hex4(card.usbProduct));
+    return deviceUidFor(QStringLiteral("ALSA"), id, card.isUsb, card.usbVendor, card.usbProduct);
 }
 
 QString AlsaAudioDevice::modelUidFor(const SoundCardInfo& card) {
-    QString name = QString::fromStdString(card.name);
-    name.replace(QLatin1Char(':'), QLatin1Char('_'));
-    return QStringLiteral("%1:%2:%3").arg(name, hex4(card.usbVendor), hex4(card.usbProduct));
+    return usbModelUidFor(QString::fromStdString(card.name), card.usbVendor, card.usbProduct);
 }
 
 double AlsaAudioDevice::initialRateFor(const PcmCapabilities& caps) {

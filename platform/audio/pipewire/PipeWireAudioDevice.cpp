@@ -1,5 +1,6 @@
 #include "platform/audio/pipewire/PipeWireAudioDevice.h"
 
+#include "platform/audio/UsbIdentity.h"
 #include "platform/foundation/Log.h"
 
 #include <chrono>
@@ -14,8 +15,6 @@ constexpr double kHighestRate = 768000;
 // How long a rate change waits for the graph (and a running stream) to take it.
 constexpr auto kRateAnswerTimeout = std::chrono::seconds(3);
 
-QString hex4(std::uint16_t value) { return QStringLiteral("%1").arg(value, 4, 16, QLatin1Char('0')).toUpper(); }
-
 }  // namespace
 
 std::shared_ptr<PipeWireAudioDevice> PipeWireAudioDevice::create(ObjectId id, const PipeWireNode& node,
@@ -24,15 +23,7 @@ std::shared_ptr<PipeWireAudioDevice> PipeWireAudioDevice::create(ObjectId id, co
                                                                  ForceRate forceRate, ReadClock readClock) {
     std::shared_ptr<PipeWireAudioDevice> device(new PipeWireAudioDevice(
         id, node, std::move(connection), std::move(source), std::move(forceRate), std::move(readClock)));
-    // The hooks hold the device weakly: engines may outlive it.
-    std::weak_ptr<PipeWireAudioDevice> weak = device;
-    device->fanout_ = std::make_shared<CaptureFanout>(
-        [weak] {
-            if (auto d = weak.lock()) d->startCapture();
-        },
-        [weak] {
-            if (auto d = weak.lock()) d->stopCapture();
-        });
+    attachFanout(device);
     return device;
 }
 
@@ -40,17 +31,12 @@ PipeWireAudioDevice::PipeWireAudioDevice(ObjectId id, const PipeWireNode& node,
                                          std::weak_ptr<PipeWireConnection> connection,
                                          std::weak_ptr<CaptureSource> source, ForceRate forceRate,
                                          ReadClock readClock)
-    : id_(id),
-      uid_(uidFor(node)),
-      modelUid_(modelUidFor(node)),
-      name_(QString::fromStdString(node.displayName)),
-      isUsb_(node.isUsb),
-      nodeName_(node.nodeName),
+    : CaptureOnlyDevice(
+          id, {uidFor(node), modelUidFor(node), QString::fromStdString(node.displayName), node.isUsb, node.nodeName},
+          std::move(source)),
       connection_(std::move(connection)),
-      source_(std::move(source)),
       forceRate_(std::move(forceRate)),
       readClock_(std::move(readClock)),
-      listeners_(this),
       node_(node) {
     channels_.store(static_cast<std::uint32_t>(node.channels.size()));
     const ClockSettings clock = readClock_ ? readClock_() : ClockSettings{};
@@ -71,32 +57,12 @@ PipeWireAudioDevice::~PipeWireAudioDevice() {
 QString PipeWireAudioDevice::uidFor(const PipeWireNode& node) {
     // node.name is unique among the nodes and stays the same across a re-plug (the
     // ALSA monitor builds it from the card's USB path and serial number).
-    const QString nodeName = QString::fromStdString(node.nodeName);
-    if (!node.isUsb) return QStringLiteral("PipeWire:") + nodeName;
-    return QStringLiteral("USB:%1:%2:%3").arg(nodeName, hex4(node.usbVendor), hex4(node.usbProduct));
+    return deviceUidFor(QStringLiteral("PipeWire"), QString::fromStdString(node.nodeName), node.isUsb, node.usbVendor,
+                        node.usbProduct);
 }
 
 QString PipeWireAudioDevice::modelUidFor(const PipeWireNode& node) {
-    QString name = QString::fromStdString(node.displayName);
-    name.replace(QLatin1Char(':'), QLatin1Char('_'));
-    return QStringLiteral("%1:%2:%3").arg(name, hex4(node.usbVendor), hex4(node.usbProduct));
-}
-
-QString PipeWireAudioDevice::name() const { return name_; }
-
-std::optional<QString> PipeWireAudioDevice::modelUid() const {
-    if (!isUsb_) return std::nullopt;
-    return modelUid_;
-}
-
-TransportType PipeWireAudioDevice::transportType() const {
-    return isUsb_ ? TransportType::usb : TransportType::builtIn;
-}
-
-std::optional<double> PipeWireAudioDevice::nominalSampleRate() const {
-    const double rate = rate_.load();
-    if (rate <= 0) return std::nullopt;
-    return rate;
+    return usbModelUidFor(QString::fromStdString(node.displayName), node.usbVendor, node.usbProduct);
 }
 
 Status PipeWireAudioDevice::setNominalSampleRate(double rate) {
@@ -140,26 +106,6 @@ void PipeWireAudioDevice::reportRate(double rate) {
 std::optional<std::uint32_t> PipeWireAudioDevice::bufferFrameSize(Scope) const {
     const ClockSettings clock = readClock_ ? readClock_() : ClockSettings{};
     return clock.quantum > 0 ? clock.quantum : 1024;
-}
-
-std::uint32_t PipeWireAudioDevice::channelCount(Scope scope) const {
-    return scope == Scope::input ? channels_.load() : 0;
-}
-
-std::optional<float> PipeWireAudioDevice::volumeScalar(Scope, std::uint32_t) const { return std::nullopt; }
-
-Status PipeWireAudioDevice::addPropertyListener(const PropertyAddress& address, ListenerProc proc,
-                                                void* clientData) {
-    return listeners_.add(address, proc, clientData);
-}
-
-Status PipeWireAudioDevice::removePropertyListener(const PropertyAddress& address, ListenerProc proc,
-                                                   void* clientData) {
-    return listeners_.remove(address, proc, clientData);
-}
-
-std::unique_ptr<InputEngine> PipeWireAudioDevice::makeInputEngine() {
-    return std::make_unique<FanoutInputEngine>(source_);
 }
 
 void PipeWireAudioDevice::nodeArrived(const PipeWireNode& node) {
@@ -235,14 +181,14 @@ void PipeWireAudioDevice::startStreamLocked() {
     auto connection = connection_.lock();
     if (!connection) return;
     if (!stream_) {
-        stream_ = std::make_unique<PipeWireCaptureStream>(connection, fanout_,
+        stream_ = std::make_unique<PipeWireCaptureStream>(connection, capture(),
                                                           [this](std::uint32_t rate) { streamRateChanged(rate); });
     }
     streamRate_.store(0);
     std::string error;
     const bool started = stream_->start(node_, resumeSampleTime_, &error);
     streamStarted_.store(started);
-    if (!started) log::printLine("Error: cannot start the capture of " + name_.toStdString() + ": " + error);
+    if (!started) log::printLine("Error: cannot start the capture of " + name().toStdString() + ": " + error);
 }
 
 }  // namespace platform::audio::pipewire

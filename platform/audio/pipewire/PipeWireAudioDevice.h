@@ -9,9 +9,7 @@
 // The nominal rate is the rate the graph runs the node at: the stream's format while
 // it streams, otherwise the forced or the default clock rate. Setting it forces the
 // graph's rate through the "settings" metadata (clock.force-rate).
-#include "platform/audio/AudioDevice.h"
-#include "platform/audio/CaptureFanout.h"
-#include "platform/audio/PropertyListeners.h"
+#include "platform/audio/CaptureOnlyDevice.h"
 #include "platform/audio/pipewire/PipeWireCaptureStream.h"
 #include "platform/audio/pipewire/PipeWireConnection.h"
 #include "platform/audio/pipewire/PipeWireNode.h"
@@ -31,7 +29,8 @@ struct ClockSettings {
     std::uint32_t quantum = 1024;
 };
 
-class PipeWireAudioDevice final : public AudioDevice, public std::enable_shared_from_this<PipeWireAudioDevice> {
+class PipeWireAudioDevice final : public CaptureOnlyDevice,
+                                  public std::enable_shared_from_this<PipeWireAudioDevice> {
 public:
     // Asks the graph for a rate (clock.force-rate); false when there is no settings
     // metadata to ask through.
@@ -49,56 +48,29 @@ public:
     // "<name>:VVVV:PPPP", the name with any ':' replaced so the text keeps three parts.
     static QString modelUidFor(const PipeWireNode& node);
 
-    ObjectId id() const override { return id_; }
-    QString name() const override;
-    std::optional<QString> uid() const override { return uid_; }
-    std::optional<QString> modelUid() const override;
-    TransportType transportType() const override;
-    bool isDefaultOutputDevice() const override { return false; }  // a capture node plays nothing
-
-    std::optional<double> nominalSampleRate() const override;
     Status setNominalSampleRate(double rate) override;
     std::optional<std::uint32_t> bufferFrameSize(Scope scope) const override;
-    std::uint32_t channelCount(Scope scope) const override;
-    std::optional<float> volumeScalar(Scope scope, std::uint32_t element) const override;
-
-    Status addPropertyListener(const PropertyAddress& address, ListenerProc proc, void* clientData) override;
-    Status removePropertyListener(const PropertyAddress& address, ListenerProc proc, void* clientData) override;
-    std::unique_ptr<InputEngine> makeInputEngine() override;
 
     // Used by the system, on the loop thread or with the loop locked.
-    const std::string& nodeName() const { return nodeName_; }
-    std::shared_ptr<CaptureFanout> capture() const { return fanout_; }
     void nodeArrived(const PipeWireNode& node);
     void nodeRemoved();
     void clockChanged(const ClockSettings& clock);
     // The system is going: the stream ends for good.
     void markGone();
-    // Waits until queued listener calls have run (tests).
-    void drainListeners() { listeners_.drain(); }
 
 private:
     PipeWireAudioDevice(ObjectId id, const PipeWireNode& node, std::weak_ptr<PipeWireConnection> connection,
                         std::weak_ptr<CaptureSource> source, ForceRate forceRate, ReadClock readClock);
-    void startCapture();  // first engine attached (any thread but the loop's)
-    void stopCapture();   // last engine detached
+    void startCapture() override;
+    void stopCapture() override;
     void startStreamLocked();
     void streamRateChanged(std::uint32_t rate);
     void reportRate(double rate);
     bool rateRequestSettled(std::uint32_t rate) const;
 
-    const ObjectId id_;
-    const QString uid_;
-    const QString modelUid_;
-    const QString name_;
-    const bool isUsb_;
-    const std::string nodeName_;
     std::weak_ptr<PipeWireConnection> connection_;
-    std::weak_ptr<CaptureSource> source_;
     const ForceRate forceRate_;
     const ReadClock readClock_;
-    PropertyListeners listeners_;
-    std::shared_ptr<CaptureFanout> fanout_;
 
     // Guarded by the loop's lock.
     PipeWireNode node_;
@@ -107,9 +79,6 @@ private:
     double resumeSampleTime_ = 0;
     std::unique_ptr<PipeWireCaptureStream> stream_;
 
-    std::atomic<bool> present_{false};
-    std::atomic<std::uint32_t> channels_{0};
-    std::atomic<double> rate_{0.0};
     std::atomic<bool> streamStarted_{false};
     std::atomic<std::uint32_t> streamRate_{0};  // the stream's format rate, 0 before one
 

@@ -2,7 +2,6 @@
 
 #include "platform/audio/pipewire/PipeWireNodeWatch.h"
 
-#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 
@@ -36,7 +35,7 @@ PipeWireAudioSystem::PipeWireAudioSystem(std::shared_ptr<PipeWireConnection> con
 PipeWireAudioSystem::~PipeWireAudioSystem() {
     {
         LoopLock lock(*connection_);
-        for (const auto& device : knownDevices()) device->markGone();
+        for (const auto& device : devices_.known()) device->markGone();
         watch_.reset();
     }
     connection_.reset();
@@ -60,25 +59,9 @@ void PipeWireAudioSystem::start() {
     settled_ = true;
 }
 
-DeviceList PipeWireAudioSystem::devices() const {
-    std::lock_guard lock(mutex_);
-    DeviceList list;
-    for (const auto& device : present_) list.append(device);
-    return list;
-}
+DeviceList PipeWireAudioSystem::devices() const { return devices_.present(); }
 
-std::vector<std::shared_ptr<PipeWireAudioDevice>> PipeWireAudioSystem::knownDevices() const {
-    std::lock_guard lock(mutex_);
-    return known_;
-}
-
-std::shared_ptr<CaptureFanout> PipeWireAudioSystem::captureFor(ObjectId id) {
-    std::lock_guard lock(mutex_);
-    for (const auto& device : present_) {
-        if (device->id() == id) return device->capture();
-    }
-    return nullptr;
-}
+std::shared_ptr<CaptureFanout> PipeWireAudioSystem::captureFor(ObjectId id) { return devices_.captureOfPresent(id); }
 
 std::optional<std::uint32_t> PipeWireAudioSystem::bufferFrameSizeOf(ObjectId id) {
     std::shared_ptr<AudioDevice> device = deviceWithId(id);
@@ -88,17 +71,11 @@ std::optional<std::uint32_t> PipeWireAudioSystem::bufferFrameSizeOf(ObjectId id)
 
 void PipeWireAudioSystem::nodeReady(const PipeWireNode& node) {
     // A node back under a known node.name is the same device again.
-    std::shared_ptr<PipeWireAudioDevice> device = absentDeviceNamed(node.nodeName);
+    std::shared_ptr<PipeWireAudioDevice> device = devices_.absentNamed(node.nodeName);
     if (!device) {
-        // Made outside the lock: the device reads the clock through it.
         std::weak_ptr<PipeWireAudioSystem> weak = weak_from_this();
-        ObjectId id = 0;
-        {
-            std::lock_guard lock(mutex_);
-            id = nextId_++;
-        }
         device = PipeWireAudioDevice::create(
-            id, node, connection_, weak,
+            devices_.nextId(), node, connection_, weak,
             [weak](std::uint32_t rate) {
                 auto system = weak.lock();
                 return system && system->forceRate(rate);
@@ -107,56 +84,28 @@ void PipeWireAudioSystem::nodeReady(const PipeWireNode& node) {
                 auto system = weak.lock();
                 return system ? system->clock() : ClockSettings{};
             });
-        std::lock_guard lock(mutex_);
-        known_.push_back(device);
+        devices_.addKnown(device);
     }
-    {
-        std::lock_guard lock(mutex_);
-        present_.push_back(device);
-        byGlobal_[node.globalId] = device;
-    }
+    devices_.markPresent(node.globalId, device);
     device->nodeArrived(node);
     if (settled_) postDeviceListChanged({device});
 }
 
-std::shared_ptr<PipeWireAudioDevice> PipeWireAudioSystem::absentDeviceNamed(const std::string& nodeName) const {
-    if (nodeName.empty()) return nullptr;
-    std::lock_guard lock(mutex_);
-    for (const auto& known : known_) {
-        if (known->nodeName() == nodeName && std::find(present_.begin(), present_.end(), known) == present_.end()) {
-            return known;
-        }
-    }
-    return nullptr;
-}
-
 void PipeWireAudioSystem::nodeRemoved(std::uint32_t globalId) {
-    std::shared_ptr<PipeWireAudioDevice> device;
-    {
-        std::lock_guard lock(mutex_);
-        auto it = byGlobal_.find(globalId);
-        if (it == byGlobal_.end()) return;
-        device = it->second;
-        byGlobal_.erase(it);
-        present_.erase(std::remove(present_.begin(), present_.end(), device), present_.end());
-    }
+    std::shared_ptr<PipeWireAudioDevice> device = devices_.removePresent(globalId);
+    if (!device) return;
     device->nodeRemoved();
     postDeviceListChanged({});
 }
 
 void PipeWireAudioSystem::serverGone() {
-    std::vector<std::uint32_t> ids;
-    {
-        std::lock_guard lock(mutex_);
-        for (const auto& [id, device] : byGlobal_) ids.push_back(id);
-    }
-    for (std::uint32_t id : ids) nodeRemoved(id);
+    for (std::uint32_t id : devices_.presentIndices()) nodeRemoved(id);
 }
 
 void PipeWireAudioSystem::settingChanged(const std::string& key, const std::string& value) {
     ClockSettings now;
     {
-        std::lock_guard lock(mutex_);
+        std::lock_guard lock(clockMutex_);
         if (key == "clock.force-rate") {
             clock_.forcedRate = parseRate(value);
         } else if (key == "clock.rate") {
@@ -168,7 +117,7 @@ void PipeWireAudioSystem::settingChanged(const std::string& key, const std::stri
         }
         now = clock_;
     }
-    for (const auto& device : knownDevices()) device->clockChanged(now);
+    for (const auto& device : devices_.known()) device->clockChanged(now);
 }
 
 bool PipeWireAudioSystem::forceRate(std::uint32_t rate) {
@@ -177,7 +126,7 @@ bool PipeWireAudioSystem::forceRate(std::uint32_t rate) {
 }
 
 ClockSettings PipeWireAudioSystem::clock() const {
-    std::lock_guard lock(mutex_);
+    std::lock_guard lock(clockMutex_);
     return clock_;
 }
 

@@ -7,13 +7,12 @@
 // There is no default output here: the devices are capture nodes.
 #include "platform/audio/AudioSystem.h"
 #include "platform/audio/CaptureFanout.h"
+#include "platform/audio/ServerDeviceTable.h"
 #include "platform/audio/pipewire/PipeWireAudioDevice.h"
 #include "platform/audio/pipewire/PipeWireConnection.h"
 
-#include <map>
 #include <memory>
 #include <mutex>
-#include <vector>
 
 namespace platform::audio::pipewire {
 
@@ -41,18 +40,13 @@ private:
     void serverGone();
     bool forceRate(std::uint32_t rate);
     ClockSettings clock() const;
-    std::vector<std::shared_ptr<PipeWireAudioDevice>> knownDevices() const;
-    std::shared_ptr<PipeWireAudioDevice> absentDeviceNamed(const std::string& nodeName) const;
 
     std::shared_ptr<PipeWireConnection> connection_;
     std::unique_ptr<PipeWireNodeWatch> watch_;  // loop-locked
     bool settled_ = false;                       // loop-locked: the start's nodes are listed
-    mutable std::mutex mutex_;
-    std::vector<std::shared_ptr<PipeWireAudioDevice>> known_;    // every device made, present or not
-    std::vector<std::shared_ptr<PipeWireAudioDevice>> present_;  // in order of arrival
-    std::map<std::uint32_t, std::shared_ptr<PipeWireAudioDevice>> byGlobal_;
+    ServerDeviceTable<PipeWireAudioDevice> devices_;  // present ones by their node's global id
+    mutable std::mutex clockMutex_;
     ClockSettings clock_;
-    ObjectId nextId_ = 1;
 };
 
 }  // namespace platform::audio::pipewire

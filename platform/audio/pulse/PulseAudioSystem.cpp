@@ -1,7 +1,5 @@
 #include "platform/audio/pulse/PulseAudioSystem.h"
 
-#include <algorithm>
-
 namespace platform::audio::pulse {
 
 namespace {
@@ -31,8 +29,7 @@ PulseAudioSystem::~PulseAudioSystem() {
         // No more events reach this object once the lock is given back.
         pa_context_set_subscribe_callback(connection_->context(), nullptr, nullptr);
         connection_->setLostHandler({});
-        std::lock_guard guard(mutex_);
-        for (const auto& device : known_) device->markGone();
+        for (const auto& device : devices_.known()) device->markGone();
     }
     connection_.reset();
 }
@@ -83,74 +80,33 @@ void PulseAudioSystem::onEvent(pa_context* context, pa_subscription_event_type_t
 
 void PulseAudioSystem::sourceArrived(const pa_source_info& info, bool announce) {
     if (info.monitor_of_sink != PA_INVALID_INDEX) return;
-    {
-        std::lock_guard lock(mutex_);
-        if (byIndex_.count(info.index)) return;
-    }
+    if (devices_.hasIndex(info.index)) return;
     const PulseSource source = PulseSource::from(info);
     // A source back under a known name is the same device again.
-    std::shared_ptr<PulseAudioDevice> device = absentDeviceNamed(source.name);
-    {
-        std::lock_guard lock(mutex_);
-        if (!device) {
-            device = PulseAudioDevice::create(nextId_++, source, connection_, weak_from_this());
-            known_.push_back(device);
-        }
-        present_.push_back(device);
-        byIndex_[source.index] = device;
+    std::shared_ptr<PulseAudioDevice> device = devices_.absentNamed(source.name);
+    if (!device) {
+        device = PulseAudioDevice::create(devices_.nextId(), source, connection_, weak_from_this());
+        devices_.addKnown(device);
     }
+    devices_.markPresent(source.index, device);
     device->sourceArrived(source);
     if (announce && listed_) postDeviceListChanged({device});
 }
 
 void PulseAudioSystem::sourceRemoved(std::uint32_t index) {
-    std::shared_ptr<PulseAudioDevice> device;
-    {
-        std::lock_guard lock(mutex_);
-        auto it = byIndex_.find(index);
-        if (it == byIndex_.end()) return;
-        device = it->second;
-        byIndex_.erase(it);
-        present_.erase(std::remove(present_.begin(), present_.end(), device), present_.end());
-    }
+    std::shared_ptr<PulseAudioDevice> device = devices_.removePresent(index);
+    if (!device) return;
     device->sourceRemoved();
     postDeviceListChanged({});
 }
 
 void PulseAudioSystem::serverGone() {
-    std::vector<std::uint32_t> indices;
-    {
-        std::lock_guard lock(mutex_);
-        for (const auto& [index, device] : byIndex_) indices.push_back(index);
-    }
-    for (std::uint32_t index : indices) sourceRemoved(index);
+    for (std::uint32_t index : devices_.presentIndices()) sourceRemoved(index);
 }
 
-std::shared_ptr<PulseAudioDevice> PulseAudioSystem::absentDeviceNamed(const std::string& name) const {
-    if (name.empty()) return nullptr;
-    std::lock_guard lock(mutex_);
-    for (const auto& known : known_) {
-        if (known->sourceName() == name && std::find(present_.begin(), present_.end(), known) == present_.end()) {
-            return known;
-        }
-    }
-    return nullptr;
-}
+DeviceList PulseAudioSystem::devices() const { return devices_.present(); }
 
-DeviceList PulseAudioSystem::devices() const {
-    std::lock_guard lock(mutex_);
-    DeviceList list;
-    for (const auto& device : present_) list.append(device);
-    return list;
-}
-
-std::shared_ptr<CaptureFanout> PulseAudioSystem::captureFor(ObjectId id) {
-    std::lock_guard lock(mutex_);
-    for (const auto& device : present_) {
-        if (device->id() == id) return device->capture();
-    }
-    return nullptr;
-}
+std::shared_ptr<CaptureFanout> PulseAudioSystem::captureFor(ObjectId id) { return devices_.captureOfPresent(id); }
 
 std::optional<std::uint32_t> PulseAudioSystem::bufferFrameSizeOf(ObjectId id) {
     std::shared_ptr<AudioDevice> device = deviceWithId(id);

@@ -5,13 +5,11 @@
 // notification, as udev events do for the ALSA system. The device is always shared.
 #include "platform/audio/AudioSystem.h"
 #include "platform/audio/CaptureFanout.h"
+#include "platform/audio/ServerDeviceTable.h"
 #include "platform/audio/pulse/PulseAudioDevice.h"
 #include "platform/audio/pulse/PulseConnection.h"
 
-#include <map>
 #include <memory>
-#include <mutex>
-#include <vector>
 
 namespace platform::audio::pulse {
 
@@ -36,15 +34,10 @@ private:
     void sourceArrived(const pa_source_info& info, bool announce);
     void sourceRemoved(std::uint32_t index);
     void serverGone();
-    std::shared_ptr<PulseAudioDevice> absentDeviceNamed(const std::string& name) const;
 
     std::shared_ptr<PulseConnection> connection_;
     bool listed_ = false;  // loop-locked: the start's sources are known
-    mutable std::mutex mutex_;
-    std::vector<std::shared_ptr<PulseAudioDevice>> known_;    // every device made, present or not
-    std::vector<std::shared_ptr<PulseAudioDevice>> present_;  // in order of arrival
-    std::map<std::uint32_t, std::shared_ptr<PulseAudioDevice>> byIndex_;
-    ObjectId nextId_ = 1;
+    ServerDeviceTable<PulseAudioDevice> devices_;  // present ones by their source's index
 };
 
 }  // namespace platform::audio::pulse

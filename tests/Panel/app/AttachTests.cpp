@@ -9,6 +9,7 @@
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/UserDefaults.h"
 #include "platform/usb/SimulatedUsbBus.h"
+#include "tests/support/StubAudioDevice.h"
 
 #include <map>
 
@@ -109,38 +110,24 @@ INSTANTIATE_TEST_SUITE_P(
 namespace {
 
 // A USB webcam with a microphone: its UID contains "USB" as every USB card's does.
-class Webcam final : public platform::audio::AudioDevice {
-public:
-    platform::audio::ObjectId id() const override { return 7; }
-    QString name() const override { return QStringLiteral("HD Pro Webcam C920"); }
-    std::optional<QString> uid() const override { return QStringLiteral("USB:C920:046D:0825"); }
-    std::optional<QString> modelUid() const override { return QStringLiteral("HD Pro Webcam C920:046D:0825"); }
-    platform::audio::TransportType transportType() const override { return platform::audio::TransportType::usb; }
-    bool isDefaultOutputDevice() const override { return false; }
-    std::optional<double> nominalSampleRate() const override { return 32000.0; }
-    platform::audio::Status setNominalSampleRate(double) override { return platform::audio::kErrorInvalidArgument; }
-    std::optional<std::uint32_t> bufferFrameSize(platform::audio::Scope) const override { return 512; }
-    std::uint32_t channelCount(platform::audio::Scope scope) const override {
-        return scope == platform::audio::Scope::input ? 2 : 0;
-    }
-    std::optional<float> volumeScalar(platform::audio::Scope, std::uint32_t) const override { return 1.0f; }
-    platform::audio::Status addPropertyListener(const platform::audio::PropertyAddress&, ListenerProc,
-                                                void*) override {
-        return platform::audio::kNoError;
-    }
-    platform::audio::Status removePropertyListener(const platform::audio::PropertyAddress&, ListenerProc,
-                                                   void*) override {
-        return platform::audio::kNoError;
-    }
-    std::unique_ptr<platform::audio::InputEngine> makeInputEngine() override { return nullptr; }
-};
+std::shared_ptr<testing_support::StubAudioDevice> usbWebcam() {
+    auto webcam = std::make_shared<testing_support::StubAudioDevice>();
+    webcam->objectId = 7;
+    webcam->deviceName = QStringLiteral("HD Pro Webcam C920");
+    webcam->deviceUid = QStringLiteral("USB:C920:046D:0825");
+    webcam->deviceModelUid = QStringLiteral("HD Pro Webcam C920:046D:0825");
+    webcam->rate = 32000.0;
+    webcam->setRateAnswer = platform::audio::kErrorInvalidArgument;
+    webcam->inputs = 2;
+    return webcam;
+}
 
 // The simulated interface's audio system with the webcam listed before it; the
 // interface's arrivals are announced as this system's own.
 class WithWebcamFirst final : public platform::audio::AudioSystem {
 public:
     explicit WithWebcamFirst(std::shared_ptr<platform::audio::AudioSystem> inner)
-        : inner_(std::move(inner)), webcam_(std::make_shared<Webcam>()) {
+        : inner_(std::move(inner)), webcam_(usbWebcam()) {
         token_ = platform::NotificationCenter::defaultCenter().addObserver(
             QString::fromUtf8(platform::audio::kDeviceListChangedNotification),
             [this](const platform::Notification& n) {
@@ -156,7 +143,7 @@ public:
 
 private:
     std::shared_ptr<platform::audio::AudioSystem> inner_;
-    std::shared_ptr<Webcam> webcam_;
+    std::shared_ptr<testing_support::StubAudioDevice> webcam_;
     platform::NotificationCenter::Token token_{};
 };
 
@@ -187,36 +174,24 @@ namespace {
 
 // The interface's audio device as a sound system lists it while its capture cannot be
 // opened yet: the identity of the simulated device, no inputs.
-class WithoutCaptureYet final : public platform::audio::AudioDevice {
+class WithoutCaptureYet final : public testing_support::StubAudioDevice {
 public:
     WithoutCaptureYet(std::shared_ptr<platform::audio::AudioDevice> real, std::uint32_t inputsSoFar)
-        : real_(std::move(real)), inputsSoFar_(inputsSoFar) {}
-    platform::audio::ObjectId id() const override { return 1; }
+        : real_(std::move(real)) {
+        inputs = inputsSoFar;
+        setRateAnswer = platform::audio::kErrorUnsupported;
+    }
     QString name() const override { return real_->name(); }
     std::optional<QString> uid() const override { return real_->uid(); }
     std::optional<QString> modelUid() const override { return real_->modelUid(); }
     platform::audio::TransportType transportType() const override { return real_->transportType(); }
-    bool isDefaultOutputDevice() const override { return false; }
     std::optional<double> nominalSampleRate() const override { return real_->nominalSampleRate(); }
-    platform::audio::Status setNominalSampleRate(double) override { return platform::audio::kErrorUnsupported; }
-    std::optional<std::uint32_t> bufferFrameSize(platform::audio::Scope) const override { return 512; }
     std::uint32_t channelCount(platform::audio::Scope scope) const override {
-        return scope == platform::audio::Scope::input ? inputsSoFar_ : real_->channelCount(scope);
+        return scope == platform::audio::Scope::input ? inputs : real_->channelCount(scope);
     }
-    std::optional<float> volumeScalar(platform::audio::Scope, std::uint32_t) const override { return 1.0f; }
-    platform::audio::Status addPropertyListener(const platform::audio::PropertyAddress&, ListenerProc,
-                                                void*) override {
-        return platform::audio::kNoError;
-    }
-    platform::audio::Status removePropertyListener(const platform::audio::PropertyAddress&, ListenerProc,
-                                                   void*) override {
-        return platform::audio::kNoError;
-    }
-    std::unique_ptr<platform::audio::InputEngine> makeInputEngine() override { return nullptr; }
 
 private:
     std::shared_ptr<platform::audio::AudioDevice> real_;
-    std::uint32_t inputsSoFar_;
 };
 
 // Lists the capture-less object until the capture opens, then the simulated device

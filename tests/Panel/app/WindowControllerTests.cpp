@@ -6,6 +6,7 @@
 #include "platform/audio/AudioSystem.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/UserDefaults.h"
+#include "tests/support/StubAudioDevice.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -218,36 +219,16 @@ TEST_F(ShellFixture, TheWindowKeepsItsContentSize) {
 
 namespace {
 
-class ListedDevice final : public platform::audio::AudioDevice {
-public:
-    ListedDevice(std::optional<QString> modelUid, platform::audio::TransportType transport)
-        : modelUid_(std::move(modelUid)), transport_(transport) {}
-    bool isDefault = false;
-    platform::audio::ObjectId id() const override { return 900; }
-    QString name() const override { return QStringLiteral("listed"); }
-    std::optional<QString> uid() const override { return QStringLiteral("listed-USB"); }
-    std::optional<QString> modelUid() const override { return modelUid_; }
-    platform::audio::TransportType transportType() const override { return transport_; }
-    bool isDefaultOutputDevice() const override { return isDefault; }
-    std::optional<double> nominalSampleRate() const override { return 48000.0; }
-    platform::audio::Status setNominalSampleRate(double) override { return platform::audio::kNoError; }
-    std::optional<std::uint32_t> bufferFrameSize(platform::audio::Scope) const override { return 512; }
-    std::uint32_t channelCount(platform::audio::Scope) const override { return 0; }
-    std::optional<float> volumeScalar(platform::audio::Scope, std::uint32_t) const override { return 1.0f; }
-    platform::audio::Status addPropertyListener(const platform::audio::PropertyAddress&, ListenerProc,
-                                                void*) override {
-        return platform::audio::kNoError;
-    }
-    platform::audio::Status removePropertyListener(const platform::audio::PropertyAddress&, ListenerProc,
-                                                   void*) override {
-        return platform::audio::kNoError;
-    }
-    std::unique_ptr<platform::audio::InputEngine> makeInputEngine() override { return nullptr; }
-
-private:
-    std::optional<QString> modelUid_;
-    platform::audio::TransportType transport_;
-};
+std::shared_ptr<testing_support::StubAudioDevice> listedDevice(std::optional<QString> modelUid,
+                                                               platform::audio::TransportType transport) {
+    auto device = std::make_shared<testing_support::StubAudioDevice>();
+    device->objectId = 900;
+    device->deviceName = QStringLiteral("listed");
+    device->deviceUid = QStringLiteral("listed-USB");
+    device->deviceModelUid = std::move(modelUid);
+    device->transport = transport;
+    return device;
+}
 
 platform::Notification deviceListNotification(const platform::audio::DeviceList& added) {
     return {QString::fromUtf8(platform::audio::kDeviceListChangedNotification), {},
@@ -277,7 +258,7 @@ TEST_F(ShellFixture, DeviceListAttachMatchesOnlyThreePartModelUidsOfTheInterface
     };
     launch();
     for (const Case& c : cases) {
-        auto device = std::make_shared<ListedDevice>(c.modelUid, c.transport);
+        auto device = listedDevice(c.modelUid, c.transport);
         controller().hardwareDevice.reset();
         controller().onDeviceListChanged(deviceListNotification({device}));
         EXPECT_EQ(controller().hardwareDevice == device, c.binds) << c.modelUid.value_or("(none)").toStdString();
@@ -285,8 +266,8 @@ TEST_F(ShellFixture, DeviceListAttachMatchesOnlyThreePartModelUidsOfTheInterface
 
     // Two matching devices in one list are bound in turn; the last one stays.
     const QString modelUid = "Plovik:" + vid + ":" + pid;
-    auto first = std::make_shared<ListedDevice>(modelUid, platform::audio::TransportType::usb);
-    auto second = std::make_shared<ListedDevice>(modelUid, platform::audio::TransportType::usb);
+    auto first = listedDevice(modelUid, platform::audio::TransportType::usb);
+    auto second = listedDevice(modelUid, platform::audio::TransportType::usb);
     controller().hardwareDevice.reset();
     const int bindings = countPosts(QStringLiteral("initFinish"), [&] {
         controller().onDeviceListChanged(deviceListNotification({first, second}));
@@ -299,7 +280,7 @@ TEST_F(ShellFixture, DeviceListAttachMatchesOnlyThreePartModelUidsOfTheInterface
 TEST_F(ShellFixture, DefaultOutputChangeRebindsOnlyTheBoundDevice) {
     launch();
     const QString modelUid = QStringLiteral("Plovik:%1:%2").arg(hex4(build::usbVendorId), hex4(build::usbProductId));
-    auto device = std::make_shared<ListedDevice>(modelUid, platform::audio::TransportType::usb);
+    auto device = listedDevice(modelUid, platform::audio::TransportType::usb);
     controller().onDeviceListChanged(deviceListNotification({device}));
     ASSERT_EQ(controller().hardwareDevice, device);
     ASSERT_EQ(setDeviceCalls_, 0);

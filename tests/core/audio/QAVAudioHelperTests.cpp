@@ -3,6 +3,7 @@
 #include "core/audio/AudioDeviceUids.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/UserDefaults.h"
+#include "tests/support/StubAudioDevice.h"
 
 #include <QDateTime>
 
@@ -293,35 +294,14 @@ TEST_F(AudioBindingFixture, UsbMonitorFindsTheDeviceUidThroughTheAudioSystem) {
 namespace {
 
 // A device the simulated interface cannot be: a given number of inputs, no meters.
-class FewInputsDevice final : public platform::audio::AudioDevice {
-public:
-    explicit FewInputsDevice(std::uint32_t inputs) : inputs_(inputs) {}
-    platform::audio::ObjectId id() const override { return 700; }
-    QString name() const override { return QStringLiteral("late card"); }
-    std::optional<QString> uid() const override { return QStringLiteral("late-USB"); }
-    std::optional<QString> modelUid() const override { return std::nullopt; }
-    platform::audio::TransportType transportType() const override { return platform::audio::TransportType::usb; }
-    bool isDefaultOutputDevice() const override { return false; }
-    std::optional<double> nominalSampleRate() const override { return 48000.0; }
-    platform::audio::Status setNominalSampleRate(double) override { return platform::audio::kNoError; }
-    std::optional<std::uint32_t> bufferFrameSize(platform::audio::Scope) const override { return 512; }
-    std::uint32_t channelCount(platform::audio::Scope scope) const override {
-        return scope == platform::audio::Scope::input ? inputs_ : 0;
-    }
-    std::optional<float> volumeScalar(platform::audio::Scope, std::uint32_t) const override { return 1.0f; }
-    platform::audio::Status addPropertyListener(const platform::audio::PropertyAddress&, ListenerProc,
-                                                void*) override {
-        return platform::audio::kNoError;
-    }
-    platform::audio::Status removePropertyListener(const platform::audio::PropertyAddress&, ListenerProc,
-                                                   void*) override {
-        return platform::audio::kNoError;
-    }
-    std::unique_ptr<platform::audio::InputEngine> makeInputEngine() override { return nullptr; }
-
-private:
-    std::uint32_t inputs_;
-};
+std::shared_ptr<testing_support::StubAudioDevice> fewInputsDevice(std::uint32_t inputs) {
+    auto device = std::make_shared<testing_support::StubAudioDevice>();
+    device->objectId = 700;
+    device->deviceName = QStringLiteral("late card");
+    device->deviceUid = QStringLiteral("late-USB");
+    device->inputs = inputs;
+    return device;
+}
 
 // A map of `columns` entries of `rows` flags, each column c routed from row c % rows.
 QVariantList diagonalMap(int columns, int rows) {
@@ -341,7 +321,7 @@ TEST_F(AudioBindingFixture, ADeviceWithFewerChannelsLeavesTheRestOfTheStoredMapA
     for (std::uint32_t inputs : {0u, 2u}) {
         SCOPED_TRACE(inputs);
         UserDefaults::standard().setValue("N5VorkelchannelMapArray", stored);
-        helper = std::make_unique<QAVAudioHelper>(std::make_shared<FewInputsDevice>(inputs));
+        helper = std::make_unique<QAVAudioHelper>(fewInputsDevice(inputs));
         ASSERT_EQ(helper->outputUnits.size(), inputs);
 
         helper->setStartAndStop(5, 0, 1);  // column 1: a record when the device has one

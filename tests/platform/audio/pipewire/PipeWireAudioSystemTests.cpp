@@ -2,13 +2,11 @@
 // the interface's node found by its USB ids, its channels reaching the engines
 // through one shared stream while another program records the same node, the graph
 // rate forced through the settings metadata, and the node's removal and return.
-#include "BuildSettings.h"
 #include "platform/audio/InputEngine.h"
 #include "platform/audio/pipewire/PipeWireAudioSystem.h"
-#include "platform/foundation/NotificationCenter.h"
-#include "tests/platform/audio/EveryChannelMeter.h"
+#include "tests/platform/audio/RateChangeCounter.h"
+#include "tests/platform/audio/SoundServerFixture.h"
 #include "tests/platform/audio/pipewire/FakeInterfaceNode.h"
-#include "tests/support/TestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -18,7 +16,6 @@
 #include <QProcess>
 #include <QTemporaryDir>
 
-#include <atomic>
 #include <chrono>
 #include <cmath>
 #include <csignal>
@@ -31,11 +28,6 @@ using pipewire_test::FakeInterfaceNode;
 namespace {
 
 constexpr std::uint32_t kChannels = 16;
-const auto kVendor = static_cast<std::uint16_t>(build::usbVendorId);
-const auto kProduct = static_cast<std::uint16_t>(build::usbProductId);
-
-QString hex4(std::uint32_t value) { return QStringLiteral("%1").arg(value, 4, 16, QLatin1Char('0')).toUpper(); }
-
 bool waitFor(const std::function<bool()>& done, int ms = 8000) {
     return testing_support::waitUntil(done, ms);
 }
@@ -52,20 +44,8 @@ int nodeIdNamed(const QString& name) {
     return 0;
 }
 
-class PipeWireBackend : public ::testing::Test {
+class PipeWireBackend : public testing_support::SoundServerFixture<PipeWireAudioSystem> {
 protected:
-    void SetUp() override {
-        testing_support::ensureCoreApplication();
-        token_ = platform::NotificationCenter::defaultCenter().addObserver(
-            kDeviceListChangedNotification,
-            [this](const platform::Notification& n) { lists_.push_back(AudioSystem::addedDevicesOf(n.userInfo)); });
-    }
-    void TearDown() override {
-        meter_.stop();
-        system_.reset();
-        platform::NotificationCenter::defaultCenter().removeObserver(token_);
-    }
-
     static FakeInterfaceNode::Options interfaceNode(FakeInterfaceNode::Ids ids = FakeInterfaceNode::Ids::onDevice) {
         FakeInterfaceNode::Options o;
         o.ids = ids;
@@ -79,28 +59,14 @@ protected:
         ASSERT_TRUE(system_) << "no PipeWire server answered";
     }
 
-    std::shared_ptr<AudioDevice> deviceNamed(const QString& modelUid) {
-        for (const auto& d : system_->devices()) {
-            if (d->modelUid() == modelUid) return d;
-        }
-        return nullptr;
-    }
-    QString interfaceModelUid(const QString& name = QStringLiteral("Plovik Test")) const {
-        return name + ':' + hex4(kVendor) + ':' + hex4(kProduct);
-    }
     std::shared_ptr<AudioDevice> waitForInterface() {
         std::shared_ptr<AudioDevice> found;
-        waitFor([&] { return (found = deviceNamed(interfaceModelUid())) != nullptr; });
+        waitFor([&] { return (found = interfaceDevice()) != nullptr; });
         return found;
     }
 
     void meterEveryChannel(AudioDevice& device) { meter_.start(device, &FakeInterfaceNode::sample); }
     void expectEveryEngineMeters(const char* when) { meter_.expectEveryEngineMeters(when); }
-
-    std::shared_ptr<PipeWireAudioSystem> system_;
-    testing_support::EveryChannelMeter meter_;
-    std::vector<DeviceList> lists_;
-    platform::NotificationCenter::Token token_{};
 };
 
 TEST_F(PipeWireBackend, FindsTheInterfaceByItsUsbIdsOnTheNodeOrOnItsDevice) {
@@ -134,7 +100,7 @@ TEST_F(PipeWireBackend, FindsTheInterfaceByItsUsbIdsOnTheNodeOrOnItsDevice) {
         ASSERT_TRUE(waitFor([&] { return (device = deviceNamed(interfaceModelUid(c.name))) != nullptr; }));
         EXPECT_EQ(device->transportType(), TransportType::usb);
         EXPECT_TRUE(device->uid()->contains(QLatin1String("USB"))) << device->uid()->toStdString();
-        EXPECT_TRUE(device->uid()->endsWith(':' + hex4(kVendor) + ':' + hex4(kProduct)));
+        EXPECT_TRUE(device->uid()->endsWith(usbIdsSuffix()));
         EXPECT_EQ(device->name(), c.name);
         EXPECT_EQ(device->channelCount(Scope::input), kChannels);
         EXPECT_EQ(device->nominalSampleRate(), 48000.0);
@@ -194,20 +160,15 @@ TEST_F(PipeWireBackend, SettingTheRateForcesTheGraphAndTheNodeFollows) {
     startSystem();
     auto device = waitForInterface();
     ASSERT_TRUE(device);
-    std::atomic<int> rateCalls{0};
-    auto listener = [](AudioDevice*, const PropertyAddress*, std::uint32_t, void* calls) -> Status {
-        static_cast<std::atomic<int>*>(calls)->fetch_add(1);
-        return kNoError;
-    };
-    const PropertyAddress rateAddress{Selector::nominalSampleRate, Scope::global, 0};
-    ASSERT_EQ(device->addPropertyListener(rateAddress, listener, &rateCalls), kNoError);
+    testing_support::RateChangeCounter rateCalls(*device);
+    ASSERT_TRUE(rateCalls.isRegistered());
     meterEveryChannel(*device);
     expectEveryEngineMeters("at 48 kHz");
     EXPECT_LT(meter_.measuredRate(), 72000);
 
     EXPECT_EQ(device->setNominalSampleRate(96000), kNoError);
     EXPECT_EQ(device->nominalSampleRate(), 96000.0);
-    ASSERT_TRUE(waitFor([&] { return rateCalls.load() == 1; }));
+    ASSERT_TRUE(waitFor([&] { return rateCalls.calls() == 1; }));
 
     QProcess metadata;
     metadata.start(QStringLiteral("pw-metadata"), {QStringLiteral("-n"), QStringLiteral("settings")});
@@ -222,8 +183,8 @@ TEST_F(PipeWireBackend, SettingTheRateForcesTheGraphAndTheNodeFollows) {
     EXPECT_EQ(device->setNominalSampleRate(96000), kNoError);
     EXPECT_EQ(device->setNominalSampleRate(12.5), kErrorInvalidArgument);
     testing_support::spinEventLoop(200);
-    EXPECT_EQ(rateCalls.load(), 1);
-    device->removePropertyListener(rateAddress, listener, &rateCalls);
+    EXPECT_EQ(rateCalls.calls(), 1);
+    rateCalls.stop();
     // The forced rate outlives its client: give the next test a graph that is not forced.
     QProcess::execute(QStringLiteral("pw-metadata"),
                       {QStringLiteral("-n"), QStringLiteral("settings"), QStringLiteral("0"),
@@ -269,7 +230,7 @@ TEST_F(PipeWireBackend, NodeRemovalAndReturnDriveTheDeviceListAndTheStreamIsMade
     node.reset();
     ASSERT_TRUE(waitFor([&] { return !lists_.empty(); }));
     EXPECT_TRUE(lists_.front().isEmpty());
-    EXPECT_FALSE(deviceNamed(interfaceModelUid()));
+    EXPECT_FALSE(interfaceDevice());
     EXPECT_FALSE(system_->captureFor(device->id()));
     // Gone means gone: nothing reaches the engines from the other source meanwhile.
     testing_support::spinEventLoop(300);
@@ -282,13 +243,13 @@ TEST_F(PipeWireBackend, NodeRemovalAndReturnDriveTheDeviceListAndTheStreamIsMade
     ASSERT_TRUE(waitFor([&] { return !lists_.empty(); }));
     ASSERT_EQ(lists_.front().size(), 1);
     EXPECT_EQ(lists_.front().front(), device);  // the same device object, listed again
-    EXPECT_EQ(deviceNamed(interfaceModelUid()), device);
+    EXPECT_EQ(interfaceDevice(), device);
     expectEveryEngineMeters("after the node came back");
 }
 
 TEST_F(PipeWireBackend, NodeThatAppearsLaterIsAnnouncedAndMeteredFromThen) {
     startSystem();
-    EXPECT_FALSE(deviceNamed(interfaceModelUid()));
+    EXPECT_FALSE(interfaceDevice());
     FakeInterfaceNode node(interfaceNode());
     ASSERT_TRUE(waitFor([&] { return !lists_.empty() && !lists_.back().isEmpty(); }));
     const auto device = lists_.back().front();

@@ -2,20 +2,18 @@
 // the interface's source found by its USB ids, its channels reaching the engines
 // through one shared record stream while another program records the same source, a
 // rate change, and the source's removal and return.
-#include "BuildSettings.h"
 #include "platform/audio/pulse/PulseAudioSystem.h"
-#include "platform/foundation/NotificationCenter.h"
-#include "tests/platform/audio/EveryChannelMeter.h"
+#include "tests/platform/audio/RateChangeCounter.h"
+#include "tests/platform/audio/SoundServerFixture.h"
 #include "tests/platform/audio/pulse/FakePulseInterface.h"
-#include "tests/support/TestSupport.h"
 
 #include <gtest/gtest.h>
 
 #include <QProcess>
 #include <QTemporaryDir>
 
-#include <atomic>
 #include <csignal>
+#include <optional>
 
 using namespace platform::audio;
 using namespace platform::audio::pulse;
@@ -23,55 +21,41 @@ using pulse_test::FakePulseInterface;
 
 namespace {
 
-const auto kVendor = static_cast<std::uint16_t>(build::usbVendorId);
-const auto kProduct = static_cast<std::uint16_t>(build::usbProductId);
-
-QString hex4(std::uint32_t value) { return QStringLiteral("%1").arg(value, 4, 16, QLatin1Char('0')).toUpper(); }
-
 bool waitFor(const std::function<bool()>& done, int ms = 8000) { return testing_support::waitUntil(done, ms); }
 
-class PulseBackend : public ::testing::Test {
+class PulseBackend : public testing_support::SoundServerFixture<PulseAudioSystem> {
 protected:
-    void SetUp() override {
-        testing_support::ensureCoreApplication();
-        token_ = platform::NotificationCenter::defaultCenter().addObserver(
-            kDeviceListChangedNotification,
-            [this](const platform::Notification& n) { lists_.push_back(AudioSystem::addedDevicesOf(n.userInfo)); });
-    }
     void TearDown() override {
-        meter_.stop();
-        system_.reset();
-        platform::NotificationCenter::defaultCenter().removeObserver(token_);
+        // As a test's own locals would at its end: the device let go, then the source removed.
+        device_.reset();
+        fake_.reset();
+        SoundServerFixture::TearDown();
     }
 
     void startSystem() {
         system_ = PulseAudioSystem::create();
         ASSERT_TRUE(system_) << "no PulseAudio server answered";
     }
-    QString interfaceModelUid() const { return QStringLiteral("Plovik Test:") + hex4(kVendor) + ':' + hex4(kProduct); }
-    std::shared_ptr<AudioDevice> interfaceDevice() {
-        for (const auto& d : system_->devices()) {
-            if (d->modelUid() == interfaceModelUid()) return d;
-        }
-        return nullptr;
+    // The interface's source on the server, then the system, which finds it at start.
+    void startWithInterface() {
+        fake_.emplace(kVendor, kProduct);
+        ASSERT_TRUE(fake_->isReady());
+        ASSERT_NO_FATAL_FAILURE(startSystem());
+        device_ = interfaceDevice();
+        ASSERT_TRUE(device_);
     }
     void meterEveryChannel(AudioDevice& device) { meter_.start(device, &FakePulseInterface::sample); }
 
-    std::shared_ptr<PulseAudioSystem> system_;
-    testing_support::EveryChannelMeter meter_;
-    std::vector<DeviceList> lists_;
-    platform::NotificationCenter::Token token_{};
+    std::optional<FakePulseInterface> fake_;
+    std::shared_ptr<AudioDevice> device_;  // the interface's, once startWithInterface() found it
 };
 
 TEST_F(PulseBackend, FindsTheInterfaceByItsUsbIdsAndLeavesMonitorsOut) {
-    FakePulseInterface fake(kVendor, kProduct);
-    ASSERT_TRUE(fake.isReady());
-    startSystem();
-    const auto device = interfaceDevice();
-    ASSERT_TRUE(device);
+    ASSERT_NO_FATAL_FAILURE(startWithInterface());
+    const auto device = device_;
     EXPECT_EQ(device->transportType(), TransportType::usb);
     EXPECT_TRUE(device->uid()->contains(QLatin1String("USB")));
-    EXPECT_TRUE(device->uid()->endsWith(':' + hex4(kVendor) + ':' + hex4(kProduct)));
+    EXPECT_TRUE(device->uid()->endsWith(usbIdsSuffix()));
     EXPECT_EQ(device->name(), QStringLiteral("Plovik Test"));
     EXPECT_EQ(device->channelCount(Scope::input), FakePulseInterface::kChannels);
     EXPECT_EQ(device->nominalSampleRate(), 48000.0);
@@ -79,11 +63,8 @@ TEST_F(PulseBackend, FindsTheInterfaceByItsUsbIdsAndLeavesMonitorsOut) {
 }
 
 TEST_F(PulseBackend, EachEngineMetersItsChannelWhileAnotherProgramRecordsTheSource) {
-    FakePulseInterface fake(kVendor, kProduct);
-    ASSERT_TRUE(fake.isReady());
-    startSystem();
-    const auto device = interfaceDevice();
-    ASSERT_TRUE(device);
+    ASSERT_NO_FATAL_FAILURE(startWithInterface());
+    const auto device = device_;
     meterEveryChannel(*device);
     meter_.expectEveryEngineMeters("the panel alone");
 
@@ -106,41 +87,30 @@ TEST_F(PulseBackend, EachEngineMetersItsChannelWhileAnotherProgramRecordsTheSour
 }
 
 TEST_F(PulseBackend, SettingTheRateOpensTheStreamAgainAtThatRate) {
-    FakePulseInterface fake(kVendor, kProduct);
-    ASSERT_TRUE(fake.isReady());
-    startSystem();
-    const auto device = interfaceDevice();
-    ASSERT_TRUE(device);
-    std::atomic<int> rateCalls{0};
-    auto listener = [](AudioDevice*, const PropertyAddress*, std::uint32_t, void* calls) -> Status {
-        static_cast<std::atomic<int>*>(calls)->fetch_add(1);
-        return kNoError;
-    };
-    const PropertyAddress rateAddress{Selector::nominalSampleRate, Scope::global, 0};
-    ASSERT_EQ(device->addPropertyListener(rateAddress, listener, &rateCalls), kNoError);
+    ASSERT_NO_FATAL_FAILURE(startWithInterface());
+    const auto device = device_;
+    testing_support::RateChangeCounter rateCalls(*device);
+    ASSERT_TRUE(rateCalls.isRegistered());
     meterEveryChannel(*device);
     meter_.expectEveryEngineMeters("at 48 kHz");
     EXPECT_LT(meter_.measuredRate(), 72000);
 
     EXPECT_EQ(device->setNominalSampleRate(96000), kNoError);
     EXPECT_EQ(device->nominalSampleRate(), 96000.0);
-    ASSERT_TRUE(waitFor([&] { return rateCalls.load() == 1; }));
+    ASSERT_TRUE(waitFor([&] { return rateCalls.calls() == 1; }));
     meter_.expectEveryEngineMeters("at 96 kHz");
     EXPECT_GT(meter_.measuredRate(), 72000);
 
     EXPECT_EQ(device->setNominalSampleRate(96000), kNoError);
     EXPECT_EQ(device->setNominalSampleRate(12.5), kErrorInvalidArgument);
     testing_support::spinEventLoop(200);
-    EXPECT_EQ(rateCalls.load(), 1);
-    device->removePropertyListener(rateAddress, listener, &rateCalls);
+    EXPECT_EQ(rateCalls.calls(), 1);
+    rateCalls.stop();
 }
 
 TEST_F(PulseBackend, AVolumeTheServerRestoresDoesNotScaleTheMeters) {
-    FakePulseInterface fake(kVendor, kProduct);
-    ASSERT_TRUE(fake.isReady());
-    startSystem();
-    const auto device = interfaceDevice();
-    ASSERT_TRUE(device);
+    ASSERT_NO_FATAL_FAILURE(startWithInterface());
+    const auto device = device_;
     meterEveryChannel(*device);
     meter_.expectEveryEngineMeters("first stream");
     // Someone turns the meter's stream down; the server stores that volume for the
@@ -165,16 +135,13 @@ TEST_F(PulseBackend, AVolumeTheServerRestoresDoesNotScaleTheMeters) {
 }
 
 TEST_F(PulseBackend, SourceRemovalAndReturnDriveTheDeviceListAndTheStreamIsMadeAgain) {
-    FakePulseInterface fake(kVendor, kProduct);
-    ASSERT_TRUE(fake.isReady());
-    startSystem();
-    const auto device = interfaceDevice();
-    ASSERT_TRUE(device);
+    ASSERT_NO_FATAL_FAILURE(startWithInterface());
+    const auto device = device_;
     meterEveryChannel(*device);
     meter_.expectEveryEngineMeters("before the unplug");
     lists_.clear();
 
-    fake.removeSource();
+    fake_->removeSource();
     ASSERT_TRUE(waitFor([&] { return !lists_.empty(); }));
     EXPECT_TRUE(lists_.front().isEmpty());
     EXPECT_FALSE(interfaceDevice());
@@ -185,7 +152,7 @@ TEST_F(PulseBackend, SourceRemovalAndReturnDriveTheDeviceListAndTheStreamIsMadeA
     EXPECT_EQ(meter_.totalBlocks(), blocksWhileGone) << "the stream went to another source";
 
     lists_.clear();
-    fake.addSource();
+    fake_->addSource();
     ASSERT_TRUE(waitFor([&] { return !lists_.empty(); }));
     ASSERT_EQ(lists_.front().size(), 1);
     EXPECT_EQ(lists_.front().front(), device);
