@@ -78,11 +78,8 @@ void InputLevelBar::drawShapes()
         background_ = opaqueCopy(background_);
     }
     if (borderColor_ && borderWidth_ > 0) {
-        if (overlay_.isNull()) {
-            overlay_ = QPixmap(background_.size());
-            overlay_.setDevicePixelRatio(background_.devicePixelRatio());
-            overlay_.fill(Qt::transparent);
-        }
+        if (overlay_.isNull())
+            overlay_ = clearLayer();
         QPainter painter(&overlay_);
         painter.setRenderHint(QPainter::Antialiasing);
         const qreal inset = borderWidth_ / 2;

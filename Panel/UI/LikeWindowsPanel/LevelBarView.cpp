@@ -89,9 +89,7 @@ void LevelBarView::drawShapes()
         track_ = opaqueCopy(track_);
     border_ = QPixmap();
     if (borderColor_.alpha() > 0) {
-        border_ = QPixmap(track_.size());
-        border_.setDevicePixelRatio(track_.devicePixelRatio());
-        border_.fill(Qt::transparent);
+        border_ = clearLayer();
         QPainter painter(&border_);
         painter.setRenderHint(QPainter::Antialiasing);
         const qreal inset = borderWidth / 2;

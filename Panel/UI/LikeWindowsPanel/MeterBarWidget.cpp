@@ -39,16 +39,20 @@ bool MeterBarWidget::windowShowsBar() const
     return handle && handle->isExposed();
 }
 
-QPixmap MeterBarWidget::newLayer() const
+QPixmap MeterBarWidget::clearLayer() const
 {
     const qreal ratio = devicePixelRatioF();
     QPixmap layer(size() * ratio);
     layer.setDevicePixelRatio(ratio);
-    if (!backdrop_.isNull() && backdrop_.size() == layer.size())
-        layer = backdrop_.copy();
-    else
-        layer.fill(Qt::transparent);
+    layer.fill(Qt::transparent);
     return layer;
+}
+
+QPixmap MeterBarWidget::newLayer() const
+{
+    if (!backdrop_.isNull() && backdrop_.size() == size() * devicePixelRatioF())
+        return backdrop_.copy();
+    return clearLayer();
 }
 
 QPixmap MeterBarWidget::opaqueCopy(const QPixmap& layer)
@@ -62,10 +66,7 @@ void MeterBarWidget::captureBackdrop()
 {
     dropBackdrop();
     QWidget* top = window();
-    const qreal ratio = devicePixelRatioF();
-    QPixmap beneath(size() * ratio);
-    beneath.setDevicePixelRatio(ratio);
-    beneath.fill(Qt::transparent);
+    QPixmap beneath = clearLayer();
     capturing_ = true;
     top->render(&beneath, QPoint(), QRegion(QRect(mapTo(top, QPoint(0, 0)), size())),
                 QWidget::DrawWindowBackground | QWidget::DrawChildren);

@@ -24,6 +24,8 @@ protected:
     // True once per look or size: the cached shapes must be drawn again.
     bool takeLookChanged();
 
+    // A transparent pixmap of the bar's size, at its device pixel ratio.
+    QPixmap clearLayer() const;
     // A pixmap of the bar's size that starts as the pixels beneath the bar (when the
     // copy exists) or transparent.
     QPixmap newLayer() const;
