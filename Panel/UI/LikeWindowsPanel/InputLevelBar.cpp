@@ -67,9 +67,8 @@ void InputLevelBar::drawShapes()
     }
     // Over the copy of what lies beneath, the fill is drawn whole and the corners put
     // back on it: cheaper than clipping it to the shape at every paint.
-    fillClipped_ = !hasBackdrop();
     overlay_ = QPixmap();
-    if (!fillClipped_) {
+    if (hasBackdrop()) {
         overlay_ = background_.copy();
         QPainter painter(&overlay_);
         painter.setRenderHint(QPainter::Antialiasing);
@@ -97,7 +96,7 @@ void InputLevelBar::paintBar(QPainter& painter)
     if (fill_) {
         painter.save();
         painter.setRenderHint(QPainter::Antialiasing);
-        if (fillClipped_)
+        if (!hasBackdrop())  // no copy beneath: the fill is clipped to the shape
             painter.setClipPath(shape_);
         paintLevelGradient(painter, *fill_);
         painter.restore();

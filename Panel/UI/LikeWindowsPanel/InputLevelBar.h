@@ -49,5 +49,4 @@ private:
     // Laid over the fill: the border, and over the copy of what lies beneath also the
     // background outside the rounded shape; null when there is neither.
     QPixmap overlay_;
-    bool fillClipped_ = true;  // no copy beneath: the fill is clipped to the shape
 };
