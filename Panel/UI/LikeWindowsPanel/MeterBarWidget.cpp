@@ -48,11 +48,16 @@ QPixmap MeterBarWidget::clearLayer() const
     return layer;
 }
 
+// Between a change of pixel ratio and the queued drop, the copy is of the old size:
+// not usable, so a layer drawn then is not taken for opaque.
+bool MeterBarWidget::hasBackdrop() const
+{
+    return !backdrop_.isNull() && backdrop_.size() == size() * devicePixelRatioF();
+}
+
 QPixmap MeterBarWidget::newLayer() const
 {
-    if (!backdrop_.isNull() && backdrop_.size() == size() * devicePixelRatioF())
-        return backdrop_.copy();
-    return clearLayer();
+    return hasBackdrop() ? backdrop_.copy() : clearLayer();
 }
 
 QPixmap MeterBarWidget::opaqueCopy(const QPixmap& layer)

@@ -29,7 +29,8 @@ protected:
     // A pixmap of the bar's size that starts as the pixels beneath the bar (when the
     // copy exists) or transparent.
     QPixmap newLayer() const;
-    bool hasBackdrop() const { return !backdrop_.isNull(); }
+    // The copy beneath exists at the bar's present size and pixel ratio.
+    bool hasBackdrop() const;
     // A layer that covers the whole bar, without its alpha channel: drawn as a plain
     // copy rather than blended.
     static QPixmap opaqueCopy(const QPixmap& layer);
