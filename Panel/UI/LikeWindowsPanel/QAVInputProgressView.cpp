@@ -271,29 +271,32 @@ void QAVInputProgressView::resetBarStyle()
     }
 }
 
-void QAVInputProgressView::setBarBorder(std::optional<qint64> row, const std::optional<QColor>& color)
+std::optional<int> QAVInputProgressView::pairOfRow(std::optional<qint64> row) const
 {
-    if (!row)
-        return;
-    if (*row == actTopChannelIndex_)
-        topView_->setBorderColor(color);
-    if (*row == actTopChannelIndex_ + 1)
-        botView_->setBorderColor(color);
+    if (row && *row == actTopChannelIndex_)
+        return 0;
+    if (row && *row == actTopChannelIndex_ + 1)
+        return 1;
+    return std::nullopt;
 }
 
-std::vector<QAVDragView*> QAVInputProgressView::tagsOfRow(std::optional<qint64> row) const
+QAVDragView* QAVInputProgressView::tagOfRow(std::optional<qint64> row) const
 {
-    std::vector<QAVDragView*> tags;
-    if (row && *row == actTopChannelIndex_)
-        tags.push_back(topBtn_);
-    if (row && *row == actTopChannelIndex_ + 1)
-        tags.push_back(botBtn_);
-    return tags;
+    const std::optional<int> pair = pairOfRow(row);
+    if (!pair)
+        return nullptr;
+    return *pair == 0 ? topBtn_ : botBtn_;
+}
+
+void QAVInputProgressView::setBarBorder(std::optional<qint64> row, const std::optional<QColor>& color)
+{
+    if (const std::optional<int> pair = pairOfRow(row))
+        (*pair == 0 ? topView_ : botView_)->setBorderColor(color);
 }
 
 void QAVInputProgressView::setTagBorder(std::optional<qint64> row, const std::optional<QColor>& color)
 {
-    for (QAVDragView* tag : tagsOfRow(row))
+    if (QAVDragView* tag = tagOfRow(row))
         tag->setLayerBorderColor(color);
 }
 
@@ -315,7 +318,7 @@ void QAVInputProgressView::indexQuoteAddition(const platform::Notification& note
 // The source's last chip went: its handle shows its own colour again.
 void QAVInputProgressView::indexQuoteSubtraction(const platform::Notification& note)
 {
-    for (QAVDragView* tag : tagsOfRow(wholeNumber(note.object)))
+    if (QAVDragView* tag = tagOfRow(wholeNumber(note.object)))
         tag->showOwnBorder();
 }
 

@@ -14,7 +14,6 @@
 
 #include <memory>
 #include <optional>
-#include <vector>
 
 class InputLevelBar;
 class QPushButton;
@@ -85,8 +84,10 @@ private:
     void showStoredName();
     void setBarBorder(std::optional<qint64> row, const std::optional<QColor>& color);
     void setTagBorder(std::optional<qint64> row, const std::optional<QColor>& color);
-    // The handles of the row, when it is one of this strip's.
-    std::vector<QAVDragView*> tagsOfRow(std::optional<qint64> row) const;
+    // 0 for the row of the top source, 1 for the bottom one's, nothing for another row.
+    std::optional<int> pairOfRow(std::optional<qint64> row) const;
+    // The handle of the row, or null when the row is not one of this strip's.
+    QAVDragView* tagOfRow(std::optional<qint64> row) const;
     void endEditOnPressOutsideName(const QPoint& globalPosition);
     static void setLevel(InputLevelBar* bar, const std::shared_ptr<LevelGradient>& gradient, double level);
 
