@@ -55,10 +55,17 @@ std::shared_ptr<SimulatedAudioDevice> SimulatedAudioDevice::create(SimulatedInte
 SimulatedAudioDevice::SimulatedAudioDevice(SimulatedInterface& hardware, ObjectId id,
                                            std::weak_ptr<CaptureSource> source, Pacing pacing)
     : hardware_(hardware), id_(id), pacing_(pacing), listeners_(this), source_(std::move(source)) {
-    for (auto& channel : block_) channel.assign(kBufferFrameSize, 0.0f);
+    for (auto& channel : outputs_) channel.assign(kBufferFrameSize, 0.0f);
     for (auto& channel : sources_) channel.assign(kBufferFrameSize, 0.0f);
     for (auto& channel : buses_) channel.assign(kBufferFrameSize, 0.0f);
-    for (std::uint32_t k = 0; k < kInputChannels; ++k) blockPointers_[k] = block_[k].data();
+    // The channels never move, so the block is pointed at them once. The inputs and
+    // mixer buses are delivered as they are; only the outputs are scaled copies.
+    blockPointers_[0] = sources_[kMic1].data();
+    blockPointers_[1] = sources_[kMic2].data();
+    blockPointers_[2] = sources_[kOtgIn3].data();
+    blockPointers_[3] = sources_[kOtgIn4].data();
+    for (int m = 0; m < 8; ++m) blockPointers_[4 + m] = buses_[4 + m].data();
+    for (int k = 0; k < 4; ++k) blockPointers_[12 + k] = outputs_[k].data();
     for (int code = 0; code < static_cast<int>(micGains_.size()); ++code) {
         const float db = code == 0 ? 0.0f : static_cast<float>(3 * code + 6);
         micGains_[code] = std::pow(10.0f, db / 20.0f);
@@ -228,12 +235,6 @@ void SimulatedAudioDevice::synthesize() {
             for (std::uint32_t f = 0; f < n; ++f) bus[f] += gain * in[f];
         }
     }
-    // The inputs and mixer buses are delivered as they are; only the outputs are scaled.
-    blockPointers_[0] = sources_[kMic1].data();
-    blockPointers_[1] = sources_[kMic2].data();
-    blockPointers_[2] = sources_[kOtgIn3].data();
-    blockPointers_[3] = sources_[kOtgIn4].data();
-    for (int m = 0; m < 8; ++m) blockPointers_[4 + m] = buses_[4 + m].data();
     auto copyScaled = [n](std::vector<float>& to, const std::vector<float>& from, float gain) {
         for (std::uint32_t f = 0; f < n; ++f) to[f] = gain * from[f];
     };
@@ -241,10 +242,8 @@ void SimulatedAudioDevice::synthesize() {
     for (int side = 0; side < 2; ++side) {
         const float hp = hardware_.mute(0, 1 + side) ? 0.0f : hardware_.level(0, 1 + side) / 255.0f;
         const float otg = hardware_.level(0, 3 + side) / 255.0f;
-        copyScaled(block_[12 + side], buses_[side], hp);
-        copyScaled(block_[14 + side], buses_[2 + side], otg);
-        blockPointers_[12 + side] = block_[12 + side].data();
-        blockPointers_[14 + side] = block_[14 + side].data();
+        copyScaled(outputs_[side], buses_[side], hp);
+        copyScaled(outputs_[2 + side], buses_[2 + side], otg);
     }
 }
 

@@ -84,8 +84,7 @@ private:
     void renderLoop();
     void renderOneBlock();
     float micGain(int lo) const;
-    // Fills sources_, buses_ and the output channels of block_, and points
-    // blockPointers_ at the 16 input channels of the block.
+    // Fills sources_, buses_ and outputs_, the channels blockPointers_ points at.
     void synthesize();
 
     SimulatedInterface& hardware_;
@@ -113,7 +112,7 @@ private:
     std::array<Tone, 12> tones_{};
     double toneRate_ = 0;
     double sampleTime_ = 0;
-    std::array<std::vector<float>, kInputChannels> block_;
+    std::array<std::vector<float>, 4> outputs_;  // headphone L/R, OTG out L/R, scaled
     std::array<std::vector<float>, 12> sources_;
     std::array<std::vector<float>, 12> buses_;
     std::array<const float*, kInputChannels> blockPointers_{};
