@@ -173,10 +173,8 @@ float SimulatedAudioDevice::micGain(int lo) const {
 
 void SimulatedAudioDevice::renderInto(std::array<std::vector<float>, kInputChannels>& channels) {
     synthesize();
-    for (std::uint32_t k = 0; k < kInputChannels; ++k) {
-        if (channels[k].data() != blockPointers_[k])
-            std::copy_n(blockPointers_[k], kBufferFrameSize, channels[k].data());
-    }
+    for (std::uint32_t k = 0; k < kInputChannels; ++k)
+        std::copy_n(blockPointers_[k], kBufferFrameSize, channels[k].data());
 }
 
 void SimulatedAudioDevice::synthesize() {
