@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <optional>
 
 using namespace platform::audio;
 
@@ -32,6 +33,14 @@ float toneFrequency(int source) {
 }
 
 QString hex4(std::uint16_t value) { return QString::asprintf("%04X", value); }
+
+// The rate's bit in the refused set; nothing for a rate the device does not know.
+std::optional<unsigned> rateBit(double rate) {
+    const auto& rates = SimulatedAudioDevice::kRates;
+    const auto known = std::find(rates.begin(), rates.end(), rate);
+    if (known == rates.end()) return std::nullopt;
+    return 1u << (known - rates.begin());
+}
 
 }  // namespace
 
@@ -100,9 +109,8 @@ std::optional<double> SimulatedAudioDevice::nominalSampleRate() const {
 
 Status SimulatedAudioDevice::setNominalSampleRate(double rate) {
     if (gone_.load()) return kErrorBadObject;
-    const auto known = std::find(kRates.begin(), kRates.end(), rate);
-    if (known == kRates.end()) return kErrorInvalidArgument;
-    if (refusedRates_.load() & (1u << (known - kRates.begin()))) return kErrorInvalidArgument;
+    const std::optional<unsigned> bit = rateBit(rate);
+    if (!bit || (refusedRates_.load() & *bit)) return kErrorInvalidArgument;
     if (rate_.exchange(rate) != rate) {
         restart_.store(true);  // the capture reopens at the new rate
         listeners_.fire({Selector::nominalSampleRate, Scope::global, 0});
@@ -111,13 +119,12 @@ Status SimulatedAudioDevice::setNominalSampleRate(double rate) {
 }
 
 void SimulatedAudioDevice::setRateRefused(double rate, bool refused) {
-    const auto known = std::find(kRates.begin(), kRates.end(), rate);
-    if (known == kRates.end()) return;
-    const unsigned bit = 1u << (known - kRates.begin());
+    const std::optional<unsigned> bit = rateBit(rate);
+    if (!bit) return;
     if (refused) {
-        refusedRates_.fetch_or(bit);
+        refusedRates_.fetch_or(*bit);
     } else {
-        refusedRates_.fetch_and(~bit);
+        refusedRates_.fetch_and(~*bit);
     }
 }
 
