@@ -47,6 +47,14 @@ protected:
     }
     std::shared_ptr<platform::sim::SimulatedAudioDevice> device() { return rig_.audioSystem()->device(); }
 
+    // The device runs at the rate and both the menu's tick and the status bar name it.
+    void expectRunsAt(double rate, const char* item, const char* when) {
+        SCOPED_TRACE(when);
+        EXPECT_EQ(device()->nominalSampleRate(), rate);
+        EXPECT_EQ(tickedRateItems(), QStringList{item});
+        EXPECT_EQ(statusBarRate(), rateLabel(item));
+    }
+
     void launchAttached() {
         rig_.plug();
         launch();
@@ -63,9 +71,7 @@ TEST_F(SampleRateMenu, TheChosenRateComesBackAtAReplugAndARestart) {
     spinEventLoop(50);
     rig_.plug();
     ASSERT_TRUE(waitForEnabledMenu());
-    EXPECT_EQ(device()->nominalSampleRate(), 96000.0) << "a new device object starts at 48 kHz";
-    EXPECT_EQ(tickedRateItems(), QStringList{"96000Hz"});
-    EXPECT_EQ(statusBarRate(), rateLabel("96000Hz"));
+    expectRunsAt(96000.0, "96000Hz", "after a replug: a new device object starts at 48 kHz");
 
     // The interface power-cycled while the program was not running.
     quit();
@@ -75,9 +81,7 @@ TEST_F(SampleRateMenu, TheChosenRateComesBackAtAReplugAndARestart) {
     ASSERT_EQ(device()->nominalSampleRate(), 48000.0);
     launch();
     ASSERT_TRUE(waitForEnabledMenu());
-    EXPECT_EQ(device()->nominalSampleRate(), 96000.0);
-    EXPECT_EQ(tickedRateItems(), QStringList{"96000Hz"});
-    EXPECT_EQ(statusBarRate(), rateLabel("96000Hz"));
+    expectRunsAt(96000.0, "96000Hz", "after a restart");
     EXPECT_EQ(controller().audio->inputUnits.front()->format.sampleRate, 96000.0)
         << "the meters start at that rate";
 }
@@ -132,9 +136,7 @@ TEST_F(SampleRateMenu, APresetThatChangesTheRateMovesTheTick) {
     ASSERT_EQ(QAVExportFileHelper::shared().importPreset(QAVExportFileHelper::okResponse, file),
               PresetImportResult::accepted);
     spinEventLoop(50);
-    EXPECT_EQ(device()->nominalSampleRate(), 88200.0);
-    EXPECT_EQ(tickedRateItems(), QStringList{"88200Hz"});
-    EXPECT_EQ(statusBarRate(), rateLabel("88200Hz"));
+    expectRunsAt(88200.0, "88200Hz", "after the first preset");
 
     // A preset's rate the device refuses: the tick and the bar stay on the kept rate.
     device()->setRateRefused(44100.0, true);
@@ -143,7 +145,5 @@ TEST_F(SampleRateMenu, APresetThatChangesTheRateMovesTheTick) {
     ASSERT_EQ(QAVExportFileHelper::shared().importPreset(QAVExportFileHelper::okResponse, file),
               PresetImportResult::accepted);
     spinEventLoop(50);
-    EXPECT_EQ(device()->nominalSampleRate(), 88200.0);
-    EXPECT_EQ(tickedRateItems(), QStringList{"88200Hz"});
-    EXPECT_EQ(statusBarRate(), rateLabel("88200Hz"));
+    expectRunsAt(88200.0, "88200Hz", "after the preset of a refused rate");
 }
