@@ -70,11 +70,8 @@ void AppDelegate::showRunningRate() {
 }
 
 void AppDelegate::tickItemOfRate(std::optional<double> rate) {
-    lastItem = nullptr;
     for (QAction* item : sanpleMenu->actions()) {
-        const bool running = rate && rateOfTitle(item->text()) == *rate;
-        shell::setItemTicked(item, running);
-        if (running) lastItem = item;
+        shell::setItemTicked(item, rate && rateOfTitle(item->text()) == *rate);
     }
 }
 
