@@ -219,7 +219,9 @@ void QAVMainContainView::pushPreset()
     pushHeadphoneLevel();
     pushSampleRate();
     clearChips();
-    clearChipCounts();
+    // The input strips give the rows that had chips their own colour back; the
+    // rebuild that follows frames the rows the loaded map routes.
+    clearIndexQuotes();
     rewriteRoutingRecords();
     recoverLastBuildUI();
 }
@@ -350,20 +352,6 @@ void QAVMainContainView::clearChips()
         auto* cell = qobject_cast<QWidget*>(cellObject);
         if (!cell) continue;
         qDeleteAll(cell->findChildren<QWidget*>(Qt::FindDirectChildrenOnly));
-    }
-}
-
-// Every row's count goes to 0 the way a removal takes it there, so the input strips
-// give the handles of the rows that had chips their own colour back; the rebuild
-// that follows frames the rows the loaded map routes.
-void QAVMainContainView::clearChipCounts()
-{
-    auto& counts = QAVShareHelper::shared().indexQuoteArray;
-    for (qsizetype i = 0; i < counts.size(); ++i) {
-        if (counts[i] == 0) continue;
-        counts[i] = 0;
-        platform::NotificationCenter::defaultCenter().post(QStringLiteral("indexQuoteSubtractionName"),
-                                                           QVariant::fromValue<long long>(i + 1));
     }
 }
 
