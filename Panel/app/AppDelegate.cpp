@@ -47,13 +47,7 @@ void AppDelegate::clickOutline(QAction* sender) {
     if (!device || !sender) return;
     shared.sampleRate = sender->text();
     platform::NotificationCenter::defaultCenter().post(QStringLiteral("changeSampeRate"));
-    const double rate = rateOfTitle(sender->text());
-    const auto current = device->nominalSampleRate();
-    if (current && *current == rate) {
-        QAVSampleRateMemory::remember(*device, rate);
-    } else {
-        QAVSampleRateMemory::choose(*device, rate);
-    }
+    QAVSampleRateMemory::choose(*device, rateOfTitle(sender->text()));
     // A refused rate leaves the device where it was: the menu and the status bar say so.
     showRunningRate();
 }
@@ -70,11 +64,8 @@ void AppDelegate::showRunningRate() {
 }
 
 void AppDelegate::tickItemOfRate(std::optional<double> rate) {
-    lastItem = nullptr;
     for (QAction* item : sanpleMenu->actions()) {
-        const bool running = rate && rateOfTitle(item->text()) == *rate;
-        shell::setItemTicked(item, running);
-        if (running) lastItem = item;
+        shell::setItemTicked(item, rate && rateOfTitle(item->text()) == *rate);
     }
 }
 

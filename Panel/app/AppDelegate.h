@@ -4,7 +4,6 @@
 #include "Panel/app/ShellServices.h"
 
 #include <QObject>
-#include <QPointer>
 
 #include <memory>
 #include <optional>
@@ -20,8 +19,6 @@ public:
     explicit AppDelegate(const shell::ShellServices& services, QObject* parent = nullptr);
     ~AppDelegate() override;
 
-    // The sample-rate item ticked last.
-    QPointer<QAction> lastItem;
     // The sample-rate submenu; its items are added at launch.
     const std::unique_ptr<QMenu> sanpleMenu;
 
@@ -36,14 +33,14 @@ public:
     // Ticks the item of the bound device's running rate (none when no item names it)
     // and makes the shared rate text, and so the status bar, show that rate.
     void showRunningRate();
-    // Ticks the item of this rate and unticks every other.
-    void tickItemOfRate(std::optional<double> rate);
 
     // The rate in Hz a sample-rate title stands for ("48000Hz" -> 48000).
     static double rateOfTitle(const QString& title);
 
 private:
     void addSettingsMenu();
+    // Ticks the item of this rate and unticks every other.
+    void tickItemOfRate(std::optional<double> rate);
 
     shell::ShellServices services_;
 };

@@ -8,6 +8,7 @@
 #include "Panel/translations/Translations.h"
 #include "core/audio/QAVSampleRateMemory.h"
 #include "core/state/QAVShareHelper.h"
+#include "core/usb/IOUSBHelper.h"
 #include "platform/foundation/Log.h"
 #include "platform/foundation/MainQueue.h"
 #include "platform/foundation/NotificationCenter.h"
@@ -26,10 +27,6 @@
 namespace {
 
 double secondsSince1970() { return static_cast<double>(QDateTime::currentMSecsSinceEpoch()) / 1000.0; }
-
-QString fourHexDigits(std::uint32_t value) {
-    return QStringLiteral("%1").arg(value, 4, 16, QLatin1Char('0')).toUpper();
-}
 
 }  // namespace
 
@@ -146,9 +143,7 @@ void ViewController::bindReturningDevice(const platform::audio::DeviceList& adde
 }
 
 bool ViewController::modelUidMatchesInterface(const QString& modelUid) {
-    const QStringList parts = modelUid.split(QLatin1Char(':'));
-    return parts.size() == 3 && parts[1] == fourHexDigits(build::usbVendorId) &&
-           parts[2] == fourHexDigits(build::usbProductId);
+    return IOUSBHelper::modelUidNamesUsbIds(modelUid, build::usbVendorId, build::usbProductId);
 }
 
 void ViewController::onDefaultOutputChanged() {

@@ -9,6 +9,11 @@
 using namespace platform::audio;
 
 Status QAVSampleRateMemory::choose(AudioDevice& device, double rate) {
+    // A device already at the rate is not set again; the rate is still remembered.
+    if (device.nominalSampleRate() == rate) {
+        remember(device, rate);
+        return kNoError;
+    }
     const Status status = device.setNominalSampleRate(rate);
     if (status == kNoError) remember(device, rate);
     return status;

@@ -12,7 +12,8 @@ class QAVSampleRateMemory {
 public:
     static inline const QString kKey = QStringLiteral("sampleRateByDeviceUID");
 
-    // Sets the device's rate; a rate the device takes is remembered for its UID.
+    // Sets the device's rate (unless it already runs at it); a rate the device takes
+    // or already runs at is remembered for its UID.
     static platform::audio::Status choose(platform::audio::AudioDevice& device, double rate);
     // Remembers a rate the device already runs at.
     static void remember(const platform::audio::AudioDevice& device, double rate);

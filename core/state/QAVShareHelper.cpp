@@ -79,6 +79,16 @@ void changeIndexQuote(long long index, bool add) {
         center.post(QStringLiteral("indexQuoteSubtractionName"), QVariant::fromValue(index));
 }
 
+void clearIndexQuotes() {
+    auto& counts = QAVShareHelper::shared().indexQuoteArray;
+    for (qsizetype i = 0; i < counts.size(); ++i) {
+        if (counts[i] == 0) continue;
+        counts[i] = 0;
+        platform::NotificationCenter::defaultCenter().post(QStringLiteral("indexQuoteSubtractionName"),
+                                                           QVariant::fromValue<long long>(i + 1));
+    }
+}
+
 void layoutSubviewsInRow(QObject* view) {
     if (!view) return;
     int i = 0;

@@ -94,6 +94,9 @@ private:
 
 // Per-source-row count of route chips on screen (row 1-based, 1..14).
 void changeIndexQuote(long long index, bool add);
+// Takes every row's count to 0 the way removals take it there, posting the same
+// notice for each row that had chips.
+void clearIndexQuotes();
 
 // Places the chips of a channel cell at (18 x i, 1) in subview order.
 void layoutSubviewsInRow(QObject* view);

@@ -3,7 +3,6 @@
 #include "platform/foundation/MainQueue.h"
 #include "platform/foundation/NotificationCenter.h"
 
-#include <QStringList>
 
 namespace platform::audio {
 
@@ -58,15 +57,6 @@ void AudioSystem::postDefaultOutputChanged() {
         NotificationCenter::defaultCenter().post(kDefaultOutputChangedNotification,
                                                  QVariant::fromValue(self));
     });
-}
-
-QStringList audioDeviceUids(const AudioSystem& system) {
-    QStringList uids;
-    for (const auto& device : system.devices()) {
-        if (!device) continue;
-        if (auto uid = device->uid()) uids.append(*uid);
-    }
-    return uids;
 }
 
 }  // namespace platform::audio

@@ -56,9 +56,6 @@ private:
     std::shared_ptr<bool> alive_;  // queued posts check it on the main thread
 };
 
-// The UIDs of the system's devices in order, absent ones skipped.
-QStringList audioDeviceUids(const AudioSystem& system);
-
 }  // namespace platform::audio
 
 Q_DECLARE_METATYPE(platform::audio::DeviceList)

@@ -219,7 +219,9 @@ void QAVMainContainView::pushPreset()
     pushHeadphoneLevel();
     pushSampleRate();
     clearChips();
-    clearChipCounts();
+    // The input strips give the rows that had chips their own colour back; the
+    // rebuild that follows frames the rows the loaded map routes.
+    clearIndexQuotes();
     rewriteRoutingRecords();
     recoverLastBuildUI();
 }
@@ -230,21 +232,20 @@ void QAVMainContainView::pushMicGains()
 {
     auto& shared = QAVShareHelper::shared();
     auto& defaults = platform::UserDefaults::standard();
-    if (const std::optional<long long> gain = level_ranges::gainCode(shared.micIn1Volume)) {
-        const auto code1 = static_cast<std::uint8_t>(*gain);
-        setDeviceVolume(1, 1, code1);
-        micInView->inputVolumeView()->setProgress(code1);
-        defaults.setValue(QStringLiteral("MicIn1VolumeKey"), shared.micIn1Volume);
-        micInView->micVolumeLabel()->setText(micGainText(QStringLiteral("Mic 1："), code1));
-    }
-
-    if (const std::optional<long long> gain = level_ranges::gainCode(shared.micIn2Volume)) {
-        const auto code2 = static_cast<std::uint8_t>(*gain);
-        setDeviceVolume(1, 2, code2);
-        micInView->inputVolumeView2()->setProgress(code2);
-        defaults.setValue(QStringLiteral("MicIn2VolumeKey"), shared.micIn2Volume);
-        micInView->mic2VolumeLabel()->setText(micGainText(QStringLiteral("Mic 2："), code2));
-    }
+    const auto pushGain = [&](std::uint8_t unit, double volume, XQCircularView* view, XQLabel* label,
+                              const QString& key, const QString& prefix) {
+        const std::optional<long long> gain = level_ranges::gainCode(volume);
+        if (!gain) return;
+        const auto code = static_cast<std::uint8_t>(*gain);
+        setDeviceVolume(1, unit, code);
+        view->setProgress(code);
+        defaults.setValue(key, volume);
+        label->setText(micGainText(prefix, code));
+    };
+    pushGain(1, shared.micIn1Volume, micInView->inputVolumeView(), micInView->micVolumeLabel(),
+             QStringLiteral("MicIn1VolumeKey"), QStringLiteral("Mic 1："));
+    pushGain(2, shared.micIn2Volume, micInView->inputVolumeView2(), micInView->mic2VolumeLabel(),
+             QStringLiteral("MicIn2VolumeKey"), QStringLiteral("Mic 2："));
 }
 
 void QAVMainContainView::pushOtgLevel()
@@ -350,20 +351,6 @@ void QAVMainContainView::clearChips()
         auto* cell = qobject_cast<QWidget*>(cellObject);
         if (!cell) continue;
         qDeleteAll(cell->findChildren<QWidget*>(Qt::FindDirectChildrenOnly));
-    }
-}
-
-// Every row's count goes to 0 the way a removal takes it there, so the input strips
-// give the handles of the rows that had chips their own colour back; the rebuild
-// that follows frames the rows the loaded map routes.
-void QAVMainContainView::clearChipCounts()
-{
-    auto& counts = QAVShareHelper::shared().indexQuoteArray;
-    for (qsizetype i = 0; i < counts.size(); ++i) {
-        if (counts[i] == 0) continue;
-        counts[i] = 0;
-        platform::NotificationCenter::defaultCenter().post(QStringLiteral("indexQuoteSubtractionName"),
-                                                           QVariant::fromValue<long long>(i + 1));
     }
 }
 

@@ -75,7 +75,6 @@ private:
     void pushHeadphoneLevel();
     void pushSampleRate();
     void clearChips();
-    void clearChipCounts();
     void rewriteRoutingRecords();
 
     QTimer* timer_;

@@ -109,7 +109,6 @@ TEST_F(SampleRateMenu, ChoosingTheRunningRateTicksIt) {
     device()->setNominalSampleRate(44100.0);
     chooseFromMenu(QStringLiteral("44100Hz"));
     EXPECT_EQ(tickedRateItems(), QStringList{"44100Hz"});
-    EXPECT_EQ(delegate().lastItem, rateItem("44100Hz"));
     EXPECT_EQ(statusBarRate(), rateLabel("44100Hz"));
 }
 

@@ -51,7 +51,6 @@ TEST_F(ShellFixture, LaunchAttachedBindsInsideTheMonitorStartAndEnablesTheMenuTw
     // 2 s from the binding, less the 5 % a coarse timer may fire early.
     EXPECT_GE(sinceLaunch.elapsed(), 1850);
     EXPECT_EQ(tickedRateItems(), QStringList{"48000Hz"});
-    EXPECT_EQ(delegate().lastItem, rateItem("48000Hz"));
 }
 
 TEST_F(ShellFixture, LaunchWithoutTheInterfaceKeepsTheMenuDisabled) {
@@ -149,7 +148,6 @@ TEST_F(ShellFixture, RateChoiceWithoutADeviceChangesNothing) {
     EXPECT_EQ(posts, 0);
     EXPECT_TRUE(QAVShareHelper::shared().sampleRate.isEmpty());
     EXPECT_TRUE(tickedRateItems().isEmpty());
-    EXPECT_EQ(delegate().lastItem, nullptr);
 }
 
 TEST_F(ShellFixture, RateChoiceWithADevice) {
@@ -171,7 +169,6 @@ TEST_F(ShellFixture, RateChoiceWithADevice) {
     EXPECT_EQ(choose("96000Hz"), 1);
     EXPECT_EQ(device->nominalSampleRate(), 96000.0);
     EXPECT_EQ(tickedRateItems(), QStringList{"96000Hz"});
-    EXPECT_EQ(delegate().lastItem, rateItem("96000Hz"));
 
     // The device left that rate behind the menu's back; choosing the ticked item
     // again sets it and keeps its tick.

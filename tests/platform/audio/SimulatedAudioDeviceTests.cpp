@@ -81,7 +81,10 @@ TEST_F(SimulatedAudio, DescribesAUsbDeviceWithSixteenInputs) {
     EXPECT_EQ(device->modelUid(), QString("Plovik Mixer:1A2B:00C4"));
     ASSERT_TRUE(device->uid());
     EXPECT_TRUE(device->uid()->contains("USB"));
-    EXPECT_EQ(audioDeviceUids(*system), QStringList{*device->uid()});
+    const DeviceList devices = system->devices();
+    ASSERT_EQ(devices.size(), 1);
+    ASSERT_TRUE(devices[0]);
+    EXPECT_EQ(devices[0]->uid(), device->uid());
     EXPECT_EQ(device->channelCount(Scope::input), 16u);
     EXPECT_EQ(device->bufferFrameSize(Scope::output), 512u);
     EXPECT_EQ(device->nominalSampleRate(), 48000.0);

@@ -179,7 +179,11 @@ TEST_F(UdevCards, PresentCardsAreListedInCardOrderWithTheirIdentity) {
     EXPECT_NE(builtIn->id(), mixer->id());
     EXPECT_NE(mixer->id(), 0u);
 
-    EXPECT_EQ(audioDeviceUids(*system_), (QStringList{"ALSA:PCH", "USB:Plovik:1FC9:8260"}));
+    const DeviceList listedAgain = system_->devices();
+    ASSERT_EQ(listedAgain.size(), 2);
+    ASSERT_TRUE(listedAgain[0] && listedAgain[1]);
+    EXPECT_EQ(listedAgain[0]->uid(), std::optional<QString>("ALSA:PCH"));
+    EXPECT_EQ(listedAgain[1]->uid(), std::optional<QString>("USB:Plovik:1FC9:8260"));
     // No "default" PCM in this configuration: the first card that plays.
     EXPECT_TRUE(builtIn->isDefaultOutputDevice());
     EXPECT_FALSE(mixer->isDefaultOutputDevice());
