@@ -218,8 +218,9 @@ TEST_F(MicInPanel, everyAttachGetsItsOwnRestoreOneSecondLater)
     sinceFirst.start();
     center.post(QStringLiteral("rawDeviceAdded"));
     testing_support::spinEventLoop(500);
-    if (sinceFirst.elapsed() < 900)  // a loaded machine may have slept past the first restore
+    if (sinceFirst.elapsed() < 900) {  // a loaded machine may have slept past the first restore
         EXPECT_TRUE(writes().empty());
+    }
     center.post(QStringLiteral("rawDeviceAdded"));
     ASSERT_TRUE(waitForWrites(6));
     EXPECT_GE(sinceFirst.elapsed(), 950);
