@@ -2,6 +2,7 @@
 
 #include "BuildSettings.h"
 #include "platform/foundation/CheckedNumbers.h"
+#include "platform/foundation/VariantNumbers.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -91,28 +92,11 @@ float UserDefaults::floatForKey(const QString& key) const {
 }
 
 std::optional<long long> UserDefaults::storedIntegerForKey(const QString& key) const {
-    const QVariant v = objectForKey(key);
-    switch (v.typeId()) {
-    case QMetaType::Int:
-    case QMetaType::UInt:
-    case QMetaType::LongLong:
-        return v.toLongLong();
-    default:
-        return std::nullopt;
-    }
+    return integerValue(objectForKey(key));
 }
 
 std::optional<double> UserDefaults::storedNumberForKey(const QString& key) const {
-    const QVariant v = objectForKey(key);
-    switch (v.typeId()) {
-    case QMetaType::Int:
-    case QMetaType::UInt:
-    case QMetaType::LongLong:
-    case QMetaType::Double:
-        return v.toDouble();
-    default:
-        return std::nullopt;
-    }
+    return numberValue(objectForKey(key));
 }
 
 QString UserDefaults::stringForKey(const QString& key) const {
