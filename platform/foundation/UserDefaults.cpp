@@ -99,6 +99,8 @@ std::optional<double> UserDefaults::storedNumberForKey(const QString& key) const
     return numberValue(objectForKey(key));
 }
 
+bool UserDefaults::switchOnForKey(const QString& key) const { return storedIntegerForKey(key) == 1; }
+
 QString UserDefaults::stringForKey(const QString& key) const {
     const QVariant v = objectForKey(key);
     return v.typeId() == QMetaType::QString ? v.toString() : QString();

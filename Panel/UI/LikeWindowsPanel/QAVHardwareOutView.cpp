@@ -111,11 +111,6 @@ std::optional<qint64> storedHeadphoneLevel()
     return level_ranges::headphoneLevel(double(float(*stored)));
 }
 
-bool storedSwitchOn(const QString& key)
-{
-    return platform::UserDefaults::standard().storedIntegerForKey(key) == 1;
-}
-
 std::uint8_t levelByte(qint64 level)
 {
     return std::uint8_t(std::clamp<qint64>(level, 0, 255));
@@ -386,12 +381,12 @@ void QAVHardwareOutView::restoreOutputState()
     }
 
     // Stored switches count as on only when they hold the integer 1.
-    const bool hiOn = storedSwitchOn(kHiKey);
+    const bool hiOn = platform::UserDefaults::standard().switchOnForKey(kHiKey);
     if (hiBtn_)
         hiBtn_->setState(hiOn ? 1 : 0);
     setDeviceHi(kHiModeUnit, hiOn ? 1 : 0);
 
-    const bool muted = storedSwitchOn(kHeadphoneMuteKey);
+    const bool muted = platform::UserDefaults::standard().switchOnForKey(kHeadphoneMuteKey);
     if (out12butn_)
         out12butn_->setState(muted ? 1 : 0);
     sendHeadphoneMute(muted);
