@@ -21,7 +21,6 @@
 
 namespace {
 
-const QString kChannelMapKey = QStringLiteral("N5VorkelchannelMapArray");
 const QString kIsPercentKey = QStringLiteral("isPercent");
 const QString kChannelPrefix = QStringLiteral("channel");
 
@@ -212,7 +211,7 @@ void QAVExportFileHelper::applyPreset(const QJsonObject& preset) {
     platform::UserDefaults& defaults = platform::UserDefaults::standard();
 
     if (const std::optional<QVariantList> map = routingMapOf(preset.value(QStringLiteral("array"))))
-        defaults.setValue(kChannelMapKey, *map);
+        state.setChannelMapArray(*map);
     if (const QJsonValue rate = preset.value(QStringLiteral("sampleRate")); rate.isString())
         state.sampleRate = rate.toString();
 
