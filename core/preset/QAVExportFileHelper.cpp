@@ -42,7 +42,7 @@ QString localPath(const QUrl& url) { return url.isLocalFile() ? url.toLocalFile(
 // replace the stored one; it is cut to the matrix's size first, as every read does.
 std::optional<QVariantList> routingMapOf(const QJsonValue& value) {
     if (!value.isArray()) return std::nullopt;
-    const QVariantList map = routing_map::bounded(value.toArray());
+    const QVariantList map = routing_map::bounded(value.toArray().toVariantList());
     for (const QVariant& column : map)
         if (!routing_map::columnFlags(column)) return std::nullopt;
     return map;
