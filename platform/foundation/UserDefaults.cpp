@@ -66,9 +66,7 @@ bool UserDefaults::hasKey(const QString& key) const {
 long long UserDefaults::integerForKey(const QString& key) const {
     const QVariant v = objectForKey(key);
     if (v.typeId() == QMetaType::Double)
-        return truncatedInRange(v.toDouble(), std::numeric_limits<long long>::min(),
-                                std::numeric_limits<long long>::max())
-            .value_or(0);
+        return truncatedOrZero(v.toDouble());
     return v.toLongLong();
 }
 

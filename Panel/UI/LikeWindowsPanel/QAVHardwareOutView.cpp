@@ -21,7 +21,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <limits>
 #include <optional>
 
 namespace {
@@ -72,8 +71,7 @@ private:
 // Only ever given the levels of this panel; anything no integer holds shows as 0.
 qint64 wholePart(double value)
 {
-    return platform::truncatedInRange(value, std::numeric_limits<qint64>::min(), std::numeric_limits<qint64>::max())
-        .value_or(0);
+    return platform::truncatedOrZero(value);
 }
 
 // Rounds half up, as the interface's level arithmetic has always done.
