@@ -1,23 +1,10 @@
 #include "Panel/utiles/VariantNumbers.h"
 
+#include "platform/foundation/VariantNumbers.h"
+
 #include <cmath>
 
-std::optional<qint64> integerValue(const QVariant& value)
-{
-    switch (value.typeId()) {
-    case QMetaType::Int:
-    case QMetaType::UInt:
-    case QMetaType::Long:
-    case QMetaType::ULong:
-    case QMetaType::LongLong:
-    case QMetaType::ULongLong:
-    case QMetaType::Short:
-    case QMetaType::UShort:
-        return value.toLongLong();
-    default:
-        return std::nullopt;
-    }
-}
+std::optional<qint64> integerValue(const QVariant& value) { return platform::integerValue(value); }
 
 std::optional<qint64> wholeNumber(const QVariant& value)
 {

@@ -113,9 +113,6 @@ QAVAudioHelper::~QAVAudioHelper() {
     stopEngines();
 }
 
-QString QAVAudioHelper::volumeKey(int row, int column) { return crosspoint_levels::joinedKey(row, column); }
-
-
 float QAVAudioHelper::roundedToHundredths(float value) {
     if (!std::isfinite(value)) return 0.0f;
     return std::round(value * 100.0f) / 100.0f;  // std::round is half away from zero

@@ -40,10 +40,6 @@ public:
     virtual void setStartAndStop(int row, int col, int state);
     void applySampleRateChange();
 
-    // The original settings key of a crosspoint's level: rows and columns 1-based,
-    // joined without a separator, so (1, 11) and (11, 1) share "volume111"
-    // (CrosspointLevels.h keeps the two apart).
-    static QString volumeKey(int row, int column);
     static float roundedToHundredths(float value);
 
     static platform::audio::Status sampleRateListener(platform::audio::AudioDevice* object,

@@ -21,7 +21,6 @@
 
 namespace {
 
-const QString kChannelMapKey = QStringLiteral("N5VorkelchannelMapArray");
 const QString kIsPercentKey = QStringLiteral("isPercent");
 const QString kChannelPrefix = QStringLiteral("channel");
 
@@ -43,7 +42,7 @@ QString localPath(const QUrl& url) { return url.isLocalFile() ? url.toLocalFile(
 // replace the stored one; it is cut to the matrix's size first, as every read does.
 std::optional<QVariantList> routingMapOf(const QJsonValue& value) {
     if (!value.isArray()) return std::nullopt;
-    const QVariantList map = routing_map::bounded(value.toArray());
+    const QVariantList map = routing_map::bounded(value.toArray().toVariantList());
     for (const QVariant& column : map)
         if (!routing_map::columnFlags(column)) return std::nullopt;
     return map;
@@ -212,7 +211,7 @@ void QAVExportFileHelper::applyPreset(const QJsonObject& preset) {
     platform::UserDefaults& defaults = platform::UserDefaults::standard();
 
     if (const std::optional<QVariantList> map = routingMapOf(preset.value(QStringLiteral("array"))))
-        defaults.setValue(kChannelMapKey, *map);
+        state.setChannelMapArray(*map);
     if (const QJsonValue rate = preset.value(QStringLiteral("sampleRate")); rate.isString())
         state.sampleRate = rate.toString();
 

@@ -21,25 +21,6 @@ QVariantList bounded(const QVariantList& map) {
     return cut;
 }
 
-QVariantList bounded(const QJsonArray& map) {
-    QVariantList cut;
-    const qsizetype columns = std::min<qsizetype>(map.size(), kMaxColumns);
-    for (qsizetype c = 0; c < columns; ++c) {
-        const QJsonValue entry = map.at(c);
-        if (!entry.isArray()) {
-            cut.append(entry.toVariant());
-            continue;
-        }
-        // Only the kept flags are converted: an over-long entry costs nothing more.
-        const QJsonArray flags = entry.toArray();
-        QVariantList kept;
-        const qsizetype rows = std::min<qsizetype>(flags.size(), kMaxFlags);
-        for (qsizetype r = 0; r < rows; ++r) kept.append(flags.at(r).toVariant());
-        cut.append(QVariant(kept));
-    }
-    return cut;
-}
-
 std::optional<std::vector<bool>> columnFlags(const QVariant& entry) {
     if (entry.typeId() != QMetaType::QVariantList) return std::nullopt;
     std::vector<bool> flags;

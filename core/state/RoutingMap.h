@@ -2,7 +2,6 @@
 // How every reader takes the stored routing map (one list of flags per destination
 // column, indexed by source row - 1), so that the matrix, the chips, the routing
 // records and the preset files agree on what a damaged map means.
-#include <QJsonArray>
 #include <QVariant>
 #include <QVariantList>
 
@@ -19,8 +18,6 @@ inline constexpr int kMaxFlags = 16;
 // The map cut to at most kMaxColumns entries, each list cut to kMaxFlags elements.
 // Entries that are not lists are kept as they are: they read as no route.
 QVariantList bounded(const QVariantList& map);
-// The same cut applied to a preset's "array" before anything else looks at it.
-QVariantList bounded(const QJsonArray& map);
 
 // One column's flags, or nothing unless the entry is a list of Booleans only: a
 // column such as [true, 1, true] holds no route at all, never a part of one.

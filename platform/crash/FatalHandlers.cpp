@@ -1,6 +1,7 @@
 #include "platform/crash/FatalHandlers.h"
 
 #include "platform/crash/ReportFormat.h"
+#include "platform/crash/ThreadSignalStack.h"
 
 #include <atomic>
 #include <cerrno>
@@ -243,8 +244,7 @@ void describeCurrentException() {
 // A stack overflow leaves no room to run the handler on the faulting stack. An
 // alternate stack set up by someone else (a sanitizer runtime) is kept.
 bool installAlternateStack(std::string* error) {
-    stack_t current{};
-    if (::sigaltstack(nullptr, &current) == 0 && !(current.ss_flags & SS_DISABLE)) return true;
+    if (ThreadSignalStack::threadHasOne()) return true;
     stack_t stack{};
     stack.ss_sp = g_alternateStack;
     stack.ss_size = sizeof g_alternateStack;

@@ -4,6 +4,7 @@
 // value to an integer is undefined, and clamping it would turn a damaged value into the
 // loudest setting. Callers skip the value instead.
 #include <cmath>
+#include <limits>
 #include <optional>
 
 namespace platform {
@@ -16,6 +17,12 @@ inline std::optional<long long> truncatedInRange(double value, long long low, lo
     if (whole < -kLongLongEnd || whole >= kLongLongEnd) return std::nullopt;
     if (whole < static_cast<double>(low) || whole > static_cast<double>(high)) return std::nullopt;
     return static_cast<long long>(whole);
+}
+
+// The value with its fraction dropped; 0 when no long long holds that (NaN included).
+inline long long truncatedOrZero(double value) {
+    return truncatedInRange(value, std::numeric_limits<long long>::min(), std::numeric_limits<long long>::max())
+        .value_or(0);
 }
 
 // The value rounded half up (whole part of value + 0.5), when that lies in [low, high].

@@ -2,6 +2,7 @@
 
 #include "BuildSettings.h"
 #include "platform/foundation/CheckedNumbers.h"
+#include "platform/foundation/VariantNumbers.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -65,9 +66,7 @@ bool UserDefaults::hasKey(const QString& key) const {
 long long UserDefaults::integerForKey(const QString& key) const {
     const QVariant v = objectForKey(key);
     if (v.typeId() == QMetaType::Double)
-        return truncatedInRange(v.toDouble(), std::numeric_limits<long long>::min(),
-                                std::numeric_limits<long long>::max())
-            .value_or(0);
+        return truncatedOrZero(v.toDouble());
     return v.toLongLong();
 }
 
@@ -91,29 +90,14 @@ float UserDefaults::floatForKey(const QString& key) const {
 }
 
 std::optional<long long> UserDefaults::storedIntegerForKey(const QString& key) const {
-    const QVariant v = objectForKey(key);
-    switch (v.typeId()) {
-    case QMetaType::Int:
-    case QMetaType::UInt:
-    case QMetaType::LongLong:
-        return v.toLongLong();
-    default:
-        return std::nullopt;
-    }
+    return integerValue(objectForKey(key));
 }
 
 std::optional<double> UserDefaults::storedNumberForKey(const QString& key) const {
-    const QVariant v = objectForKey(key);
-    switch (v.typeId()) {
-    case QMetaType::Int:
-    case QMetaType::UInt:
-    case QMetaType::LongLong:
-    case QMetaType::Double:
-        return v.toDouble();
-    default:
-        return std::nullopt;
-    }
+    return numberValue(objectForKey(key));
 }
+
+bool UserDefaults::switchOnForKey(const QString& key) const { return storedIntegerForKey(key) == 1; }
 
 QString UserDefaults::stringForKey(const QString& key) const {
     const QVariant v = objectForKey(key);

@@ -37,6 +37,8 @@ public:
     // told apart from a stored 0.
     std::optional<long long> storedIntegerForKey(const QString& key) const;
     std::optional<double> storedNumberForKey(const QString& key) const;
+    // A stored switch is on only as the integer 1: a text "1" or a Boolean is damage.
+    bool switchOnForKey(const QString& key) const;
     QString stringForKey(const QString& key) const;
     QVariantList arrayForKey(const QString& key) const;
     QStringList allKeys() const;

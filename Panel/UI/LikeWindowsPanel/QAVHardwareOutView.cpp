@@ -21,7 +21,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <limits>
 #include <optional>
 
 namespace {
@@ -72,8 +71,7 @@ private:
 // Only ever given the levels of this panel; anything no integer holds shows as 0.
 qint64 wholePart(double value)
 {
-    return platform::truncatedInRange(value, std::numeric_limits<qint64>::min(), std::numeric_limits<qint64>::max())
-        .value_or(0);
+    return platform::truncatedOrZero(value);
 }
 
 // Rounds half up, as the interface's level arithmetic has always done.
@@ -109,11 +107,6 @@ std::optional<qint64> storedHeadphoneLevel()
     if (!stored || !level_ranges::headphoneLevel(*stored))
         return std::nullopt;
     return level_ranges::headphoneLevel(double(float(*stored)));
-}
-
-bool storedSwitchOn(const QString& key)
-{
-    return platform::UserDefaults::standard().storedIntegerForKey(key) == 1;
 }
 
 std::uint8_t levelByte(qint64 level)
@@ -386,12 +379,12 @@ void QAVHardwareOutView::restoreOutputState()
     }
 
     // Stored switches count as on only when they hold the integer 1.
-    const bool hiOn = storedSwitchOn(kHiKey);
+    const bool hiOn = platform::UserDefaults::standard().switchOnForKey(kHiKey);
     if (hiBtn_)
         hiBtn_->setState(hiOn ? 1 : 0);
     setDeviceHi(kHiModeUnit, hiOn ? 1 : 0);
 
-    const bool muted = storedSwitchOn(kHeadphoneMuteKey);
+    const bool muted = platform::UserDefaults::standard().switchOnForKey(kHeadphoneMuteKey);
     if (out12butn_)
         out12butn_->setState(muted ? 1 : 0);
     sendHeadphoneMute(muted);

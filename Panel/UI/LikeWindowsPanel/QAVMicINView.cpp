@@ -86,9 +86,6 @@ QString gainText(const QString& prefix, qint64 decibels)
     return prefix + QString::number(decibels) + QStringLiteral("dB");
 }
 
-// Only the stored integer 1 is on: a text "1" or a Boolean is damage, not a setting.
-bool storedSwitchOn(const QString& key) { return platform::UserDefaults::standard().storedIntegerForKey(key) == 1; }
-
 // The stored gain code, 0 when none is stored; nothing when the stored value is damaged
 // (not a number, or outside the knob's steps), so the interface keeps the gain it has.
 std::optional<qint64> storedGainCode(const QString& key)
@@ -240,15 +237,15 @@ void QAVMicINView::restoreInputState()
 {
     auto& shared = QAVShareHelper::shared();
 
-    const bool phantomOn = storedSwitchOn(k48VKey);
+    const bool phantomOn = platform::UserDefaults::standard().switchOnForKey(k48VKey);
     btn48V_->setState(phantomOn ? 1 : 0);
     setDevice48V(kInputUnit, phantomOn);
 
-    const bool mute1On = storedSwitchOn(kMic1MuteKey);
+    const bool mute1On = platform::UserDefaults::standard().switchOnForKey(kMic1MuteKey);
     setDeviceMute(kInputUnit, kMic1, mute1On);
     inbutn_->setState(mute1On ? 1 : 0);
 
-    const bool mute2On = storedSwitchOn(kMic2MuteKey);
+    const bool mute2On = platform::UserDefaults::standard().switchOnForKey(kMic2MuteKey);
     if (mute2On) {
         setDeviceMute(kInputUnit, kMic2, 1);
         btn2Mute_->setState(1);
@@ -275,7 +272,7 @@ void QAVMicINView::restoreInputState()
         mic2VolumeLabel_->adjustSize();
     }
 
-    const bool hizOn = storedSwitchOn(kHizKey);
+    const bool hizOn = platform::UserDefaults::standard().switchOnForKey(kHizKey);
     setDeviceHiz(kInputUnit, hizOn);
     bnt2HIZ_->setState(hizOn ? 1 : 0);
 }

@@ -11,8 +11,6 @@
 #include <QWheelEvent>
 #include <QtMath>
 
-#include <limits>
-
 #include <cmath>
 
 namespace {
@@ -50,8 +48,7 @@ double XQCircularView::progress() const
 QString XQCircularView::labelText(double v) const
 {
     // Shown values come from the settings and presets too: no integer, no number shown.
-    const qint64 n = platform::truncatedInRange(v, std::numeric_limits<qint64>::min(), std::numeric_limits<qint64>::max())
-                         .value_or(0);
+    const qint64 n = platform::truncatedOrZero(v);
     if (avgCount == 18) {
         // Microphone gain: code 0 is 0 dB, codes 1..18 are 3 dB apart from 9 dB.
         if (n == 0)

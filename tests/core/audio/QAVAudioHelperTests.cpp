@@ -1,6 +1,7 @@
 #include "AudioBindingFixture.h"
 
 #include "core/audio/AudioDeviceUids.h"
+#include "core/audio/CrosspointLevels.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/UserDefaults.h"
 #include "tests/support/StubAudioDevice.h"
@@ -255,10 +256,10 @@ TEST_F(AudioBindingFixture, ReleasedEnginesPrintTheirMarker) {
 }
 
 TEST_F(AudioBindingFixture, CrosspointLevelKeysJoinRowAndColumnWithoutSeparator) {
-    EXPECT_EQ(QAVAudioHelper::volumeKey(3, 5), "volume35");
-    EXPECT_EQ(QAVAudioHelper::volumeKey(12, 1), "volume121");
-    EXPECT_EQ(QAVAudioHelper::volumeKey(1, 11), QAVAudioHelper::volumeKey(11, 1));
-    EXPECT_EQ(QAVAudioHelper::volumeKey(1, 12), QAVAudioHelper::volumeKey(11, 2));
+    EXPECT_EQ(crosspoint_levels::joinedKey(3, 5), "volume35");
+    EXPECT_EQ(crosspoint_levels::joinedKey(12, 1), "volume121");
+    EXPECT_EQ(crosspoint_levels::joinedKey(1, 11), crosspoint_levels::joinedKey(11, 1));
+    EXPECT_EQ(crosspoint_levels::joinedKey(1, 12), crosspoint_levels::joinedKey(11, 2));
 }
 
 TEST_F(AudioBindingFixture, SwitchingARouteOnMovesTheMixerMeter) {
