@@ -1,7 +1,8 @@
 #include "platform/audio/pipewire/PipeWireNodeWatch.h"
 
+#include "platform/audio/UsbIdentity.h"
+
 #include <algorithm>
-#include <cerrno>
 #include <cstdlib>
 #include <cstring>
 
@@ -27,17 +28,6 @@ std::string lookup(const Props& props, const char* key) {
 
 const char* lookup(const spa_dict* props, const char* key) {
     return props ? spa_dict_lookup(props, key) : nullptr;
-}
-
-// "0x1fc9" (as the ALSA monitor writes it) or a plain number; absent when unreadable.
-bool parseUsbId(const std::string& text, std::uint16_t& out) {
-    if (text.empty()) return false;
-    char* end = nullptr;
-    errno = 0;
-    const unsigned long value = std::strtoul(text.c_str(), &end, 0);
-    if (errno != 0 || !end || *end != '\0' || value > 0xFFFF) return false;
-    out = static_cast<std::uint16_t>(value);
-    return true;
 }
 
 bool isCaptureClass(const char* mediaClass) {
@@ -292,9 +282,11 @@ PipeWireNode PipeWireNodeWatch::describe(const Bound& node, const Bound* device)
     out.serial = lookup(node.props, PW_KEY_OBJECT_SERIAL);
     out.nodeName = lookup(node.props, PW_KEY_NODE_NAME);
     const std::string bus = fromEither(PW_KEY_DEVICE_BUS);
-    out.isUsb = parseUsbId(fromEither(PW_KEY_DEVICE_VENDOR_ID), out.usbVendor) &&
-                parseUsbId(fromEither(PW_KEY_DEVICE_PRODUCT_ID), out.usbProduct) && (bus.empty() || bus == "usb");
-    if (!out.isUsb) out.usbVendor = out.usbProduct = 0;
+    // "0x1fc9" as the ALSA monitor writes it, or a plain number: strtoul's base 0.
+    const UsbIds ids = usbIdsFrom(fromEither(PW_KEY_DEVICE_VENDOR_ID), fromEither(PW_KEY_DEVICE_PRODUCT_ID), bus, 0);
+    out.isUsb = ids.isUsb;
+    out.usbVendor = ids.vendor;
+    out.usbProduct = ids.product;
     out.displayName = fromEither(PW_KEY_DEVICE_PRODUCT_NAME);
     if (out.displayName.empty()) out.displayName = lookup(node.props, PW_KEY_NODE_DESCRIPTION);
     if (out.displayName.empty() && device) out.displayName = lookup(device->props, PW_KEY_DEVICE_DESCRIPTION);
