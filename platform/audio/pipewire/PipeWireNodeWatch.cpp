@@ -165,13 +165,7 @@ void PipeWireNodeWatch::addNode(std::uint32_t id) {
         e.info = &PipeWireNodeWatch::onNodeInfo;
         return e;
     }();
-    auto node = std::make_unique<Bound>();
-    node->watch = this;
-    node->id = id;
-    node->proxy = static_cast<pw_proxy*>(pw_registry_bind(registry_, id, PW_TYPE_INTERFACE_Node, PW_VERSION_NODE, 0));
-    if (!node->proxy) return;
-    pw_proxy_add_object_listener(node->proxy, &node->listener, &events, node.get());
-    nodes_[id] = std::move(node);
+    if (auto node = bind(id, PW_TYPE_INTERFACE_Node, PW_VERSION_NODE, &events)) nodes_[id] = std::move(node);
 }
 
 void PipeWireNodeWatch::addDevice(std::uint32_t id) {
@@ -181,14 +175,20 @@ void PipeWireNodeWatch::addDevice(std::uint32_t id) {
         e.info = &PipeWireNodeWatch::onDeviceInfo;
         return e;
     }();
-    auto device = std::make_unique<Bound>();
-    device->watch = this;
-    device->id = id;
-    device->proxy =
-        static_cast<pw_proxy*>(pw_registry_bind(registry_, id, PW_TYPE_INTERFACE_Device, PW_VERSION_DEVICE, 0));
-    if (!device->proxy) return;
-    pw_proxy_add_object_listener(device->proxy, &device->listener, &events, device.get());
-    devices_[id] = std::move(device);
+    if (auto device = bind(id, PW_TYPE_INTERFACE_Device, PW_VERSION_DEVICE, &events)) {
+        devices_[id] = std::move(device);
+    }
+}
+
+std::unique_ptr<PipeWireNodeWatch::Bound> PipeWireNodeWatch::bind(std::uint32_t id, const char* type,
+                                                                  std::uint32_t version, const void* events) {
+    auto bound = std::make_unique<Bound>();
+    bound->watch = this;
+    bound->id = id;
+    bound->proxy = static_cast<pw_proxy*>(pw_registry_bind(registry_, id, type, version, 0));
+    if (!bound->proxy) return nullptr;
+    pw_proxy_add_object_listener(bound->proxy, &bound->listener, events, bound.get());
+    return bound;
 }
 
 void PipeWireNodeWatch::addPort(std::uint32_t id, const spa_dict* props) {

@@ -61,6 +61,8 @@ private:
 
     void addNode(std::uint32_t id);
     void addDevice(std::uint32_t id);
+    // Binds the global `id` with its info events; null when the server refuses.
+    std::unique_ptr<Bound> bind(std::uint32_t id, const char* type, std::uint32_t version, const void* events);
     void addPort(std::uint32_t id, const spa_dict* props);
     void bindSettings(std::uint32_t id);
     // Runs `then` on the loop thread once the server has handled every request so far.
