@@ -42,8 +42,6 @@ public:
 
     const std::string& serverName() const { return serverName_; }
     std::shared_ptr<CaptureFanout> capture() const { return fanout_; }
-    // Waits until queued listener calls have run (tests).
-    void drainListeners() { listeners_.drain(); }
 
 protected:
     CaptureOnlyDevice(ObjectId id, Identity identity, std::weak_ptr<CaptureSource> captureSource);

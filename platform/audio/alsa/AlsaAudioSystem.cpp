@@ -81,9 +81,7 @@ bool AlsaAudioSystem::addCard(const SoundCardInfo& card, bool announce) {
     if (known && known->channelCount(Scope::input) > 0) return true;
     const std::string pcm = pcmNameFor(card);
     auto capture = probePcm(pcm, SND_PCM_STREAM_CAPTURE, options_.config.get());
-    auto playback = probePcm(pcm, SND_PCM_STREAM_PLAYBACK, options_.config.get());
     if (capture && capture->channels == 0) capture.reset();
-    if (playback && playback->channels == 0) playback.reset();
     // Only a capture node that exists can open later without a udev event (busy, no
     // access yet); a card without one is probed again when udev reports a change.
     if (card.isUsb && !capture && hasCaptureNode(*udev_, card)) {
@@ -91,7 +89,9 @@ bool AlsaAudioSystem::addCard(const SoundCardInfo& card, bool announce) {
     } else {
         unwatchCapture(card);
     }
-    if (known && !capture) return false;      // still without inputs
+    if (known && !capture) return false;  // still without inputs
+    auto playback = probePcm(pcm, SND_PCM_STREAM_PLAYBACK, options_.config.get());
+    if (playback && playback->channels == 0) playback.reset();
     if (!capture && !playback) return false;  // no audio (yet): MIDI-only, or nodes not ready
 
     CardEndpoints endpoints{pcm, mixerNameFor(card), options_.config, options_.periodFrames};

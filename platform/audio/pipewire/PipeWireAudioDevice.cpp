@@ -46,12 +46,10 @@ PipeWireAudioDevice::PipeWireAudioDevice(ObjectId id, const PipeWireNode& node,
 PipeWireAudioDevice::~PipeWireAudioDevice() {
     listeners_.stop();
     if (!stream_) return;
-    if (auto connection = connection_.lock()) {
-        LoopLock lock(*connection);
-        stream_.reset();
-    } else {
-        (void)stream_.release();  // its connection, and every object of it, is gone already
-    }
+    // The stream holds the connection, so the lock always succeeds while it exists.
+    auto connection = connection_.lock();
+    LoopLock lock(*connection);
+    stream_.reset();
 }
 
 QString PipeWireAudioDevice::uidFor(const PipeWireNode& node) {

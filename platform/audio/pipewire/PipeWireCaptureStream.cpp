@@ -46,7 +46,6 @@ bool PipeWireCaptureStream::start(const PipeWireNode& node, double firstSampleTi
     }
     channelPointers_.assign(SPA_AUDIO_MAX_CHANNELS, nullptr);
     sampleTime_.store(firstSampleTime);
-    formatRate_.store(0);
 
     pw_properties* props = pw_properties_new(PW_KEY_NODE_NAME, kStreamName, PW_KEY_MEDIA_TYPE, "Audio",
                                              PW_KEY_MEDIA_CATEGORY, "Capture", PW_KEY_TARGET_OBJECT,
@@ -95,7 +94,6 @@ void PipeWireCaptureStream::stop() {
     spa_hook_remove(&listener_);
     pw_stream_destroy(stream_);
     stream_ = nullptr;
-    streaming_.store(false);
 }
 
 std::uint32_t PipeWireCaptureStream::deliverBuffer(const spa_buffer& buffer, const float** channels,
@@ -126,14 +124,12 @@ void PipeWireCaptureStream::onProcess(void* data) {
         const double at = self->sampleTime_.load(std::memory_order_relaxed);
         const std::uint32_t frames = deliverBuffer(*b->buffer, self->channelPointers_.data(), *self->fanout_, at);
         self->sampleTime_.store(at + frames, std::memory_order_relaxed);
-        if (frames > 0) self->lastBlockFrames_.store(frames, std::memory_order_relaxed);
     }
     pw_stream_queue_buffer(self->stream_, b);
 }
 
 void PipeWireCaptureStream::onStateChanged(void* data, pw_stream_state, pw_stream_state state, const char* error) {
     auto* self = static_cast<PipeWireCaptureStream*>(data);
-    self->streaming_.store(state == PW_STREAM_STATE_STREAMING);
     if (state == PW_STREAM_STATE_STREAMING) self->resetVolume();
     if (state == PW_STREAM_STATE_ERROR || (state == PW_STREAM_STATE_UNCONNECTED && error)) {
         log::printLine(std::string("Error: the meter stream stopped: ") + (error ? error : "unknown"));
@@ -154,7 +150,6 @@ void PipeWireCaptureStream::onParamChanged(void* data, std::uint32_t id, const s
     if (id != SPA_PARAM_Format || !param) return;
     spa_audio_info_raw info{};
     if (spa_format_audio_raw_parse(param, &info) < 0 || info.rate == 0) return;
-    self->formatRate_.store(info.rate);
     if (self->rateChanged_) self->rateChanged_(info.rate);
 }
 

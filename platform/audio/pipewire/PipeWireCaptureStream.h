@@ -39,10 +39,6 @@ public:
     // engines' time stamps never step back when the stream is made again.
     bool start(const PipeWireNode& node, double firstSampleTime, std::string* error = nullptr);
     void stop();
-    bool isStarted() const { return stream_ != nullptr; }
-    bool isStreaming() const { return streaming_.load(); }
-    std::uint32_t formatRate() const { return formatRate_.load(); }
-    std::uint32_t lastBlockFrames() const { return lastBlockFrames_.load(); }
     double sampleTime() const { return sampleTime_.load(); }
 
     // The work of one block: the channels' arrays of the buffer to the fan-out.
@@ -63,9 +59,6 @@ private:
     spa_hook listener_{};
     std::uint32_t channelCount_ = 0;
     std::vector<const float*> channelPointers_;  // preallocated for the data thread
-    std::atomic<bool> streaming_{false};
-    std::atomic<std::uint32_t> formatRate_{0};
-    std::atomic<std::uint32_t> lastBlockFrames_{0};
     std::atomic<double> sampleTime_{0};
 };
 

@@ -1,7 +1,8 @@
 #include "platform/audio/pipewire/PipeWireNodeWatch.h"
 
+#include "platform/audio/UsbIdentity.h"
+
 #include <algorithm>
-#include <cerrno>
 #include <cstdlib>
 #include <cstring>
 
@@ -27,17 +28,6 @@ std::string lookup(const Props& props, const char* key) {
 
 const char* lookup(const spa_dict* props, const char* key) {
     return props ? spa_dict_lookup(props, key) : nullptr;
-}
-
-// "0x1fc9" (as the ALSA monitor writes it) or a plain number; absent when unreadable.
-bool parseUsbId(const std::string& text, std::uint16_t& out) {
-    if (text.empty()) return false;
-    char* end = nullptr;
-    errno = 0;
-    const unsigned long value = std::strtoul(text.c_str(), &end, 0);
-    if (errno != 0 || !end || *end != '\0' || value > 0xFFFF) return false;
-    out = static_cast<std::uint16_t>(value);
-    return true;
 }
 
 bool isCaptureClass(const char* mediaClass) {
@@ -175,13 +165,7 @@ void PipeWireNodeWatch::addNode(std::uint32_t id) {
         e.info = &PipeWireNodeWatch::onNodeInfo;
         return e;
     }();
-    auto node = std::make_unique<Bound>();
-    node->watch = this;
-    node->id = id;
-    node->proxy = static_cast<pw_proxy*>(pw_registry_bind(registry_, id, PW_TYPE_INTERFACE_Node, PW_VERSION_NODE, 0));
-    if (!node->proxy) return;
-    pw_proxy_add_object_listener(node->proxy, &node->listener, &events, node.get());
-    nodes_[id] = std::move(node);
+    if (auto node = bind(id, PW_TYPE_INTERFACE_Node, PW_VERSION_NODE, &events)) nodes_[id] = std::move(node);
 }
 
 void PipeWireNodeWatch::addDevice(std::uint32_t id) {
@@ -191,14 +175,20 @@ void PipeWireNodeWatch::addDevice(std::uint32_t id) {
         e.info = &PipeWireNodeWatch::onDeviceInfo;
         return e;
     }();
-    auto device = std::make_unique<Bound>();
-    device->watch = this;
-    device->id = id;
-    device->proxy =
-        static_cast<pw_proxy*>(pw_registry_bind(registry_, id, PW_TYPE_INTERFACE_Device, PW_VERSION_DEVICE, 0));
-    if (!device->proxy) return;
-    pw_proxy_add_object_listener(device->proxy, &device->listener, &events, device.get());
-    devices_[id] = std::move(device);
+    if (auto device = bind(id, PW_TYPE_INTERFACE_Device, PW_VERSION_DEVICE, &events)) {
+        devices_[id] = std::move(device);
+    }
+}
+
+std::unique_ptr<PipeWireNodeWatch::Bound> PipeWireNodeWatch::bind(std::uint32_t id, const char* type,
+                                                                  std::uint32_t version, const void* events) {
+    auto bound = std::make_unique<Bound>();
+    bound->watch = this;
+    bound->id = id;
+    bound->proxy = static_cast<pw_proxy*>(pw_registry_bind(registry_, id, type, version, 0));
+    if (!bound->proxy) return nullptr;
+    pw_proxy_add_object_listener(bound->proxy, &bound->listener, events, bound.get());
+    return bound;
 }
 
 void PipeWireNodeWatch::addPort(std::uint32_t id, const spa_dict* props) {
@@ -292,9 +282,11 @@ PipeWireNode PipeWireNodeWatch::describe(const Bound& node, const Bound* device)
     out.serial = lookup(node.props, PW_KEY_OBJECT_SERIAL);
     out.nodeName = lookup(node.props, PW_KEY_NODE_NAME);
     const std::string bus = fromEither(PW_KEY_DEVICE_BUS);
-    out.isUsb = parseUsbId(fromEither(PW_KEY_DEVICE_VENDOR_ID), out.usbVendor) &&
-                parseUsbId(fromEither(PW_KEY_DEVICE_PRODUCT_ID), out.usbProduct) && (bus.empty() || bus == "usb");
-    if (!out.isUsb) out.usbVendor = out.usbProduct = 0;
+    // "0x1fc9" as the ALSA monitor writes it, or a plain number: strtoul's base 0.
+    const UsbIds ids = usbIdsFrom(fromEither(PW_KEY_DEVICE_VENDOR_ID), fromEither(PW_KEY_DEVICE_PRODUCT_ID), bus, 0);
+    out.isUsb = ids.isUsb;
+    out.usbVendor = ids.vendor;
+    out.usbProduct = ids.product;
     out.displayName = fromEither(PW_KEY_DEVICE_PRODUCT_NAME);
     if (out.displayName.empty()) out.displayName = lookup(node.props, PW_KEY_NODE_DESCRIPTION);
     if (out.displayName.empty() && device) out.displayName = lookup(device->props, PW_KEY_DEVICE_DESCRIPTION);

@@ -39,12 +39,8 @@ public:
     PipeWireNodeWatch& operator=(const PipeWireNodeWatch&) = delete;
 
     bool isSettled() const { return settled_; }
-    bool hasSettings() const { return settings_ != nullptr; }
     // Sets a key of subject 0 in the "settings" metadata; false when there is none.
     bool setSetting(const char* key, const char* type, const char* value);
-    // Runs `then` on the loop thread once the server has handled every request so far.
-    void whenSynced(std::function<void()> then);
-
 private:
     struct Bound;
     struct Port {
@@ -65,8 +61,12 @@ private:
 
     void addNode(std::uint32_t id);
     void addDevice(std::uint32_t id);
+    // Binds the global `id` with its info events; null when the server refuses.
+    std::unique_ptr<Bound> bind(std::uint32_t id, const char* type, std::uint32_t version, const void* events);
     void addPort(std::uint32_t id, const spa_dict* props);
     void bindSettings(std::uint32_t id);
+    // Runs `then` on the loop thread once the server has handled every request so far.
+    void whenSynced(std::function<void()> then);
     void evaluate(Bound& node);
     void evaluateAll();
     PipeWireNode describe(const Bound& node, const Bound* device) const;

@@ -37,12 +37,10 @@ PulseAudioDevice::PulseAudioDevice(ObjectId id, const PulseSource& source, std::
 PulseAudioDevice::~PulseAudioDevice() {
     listeners_.stop();
     if (!stream_) return;
-    if (auto connection = connection_.lock()) {
-        MainloopLock lock(*connection);
-        stream_.reset();
-    } else {
-        (void)stream_.release();  // its connection, and every object of it, is gone already
-    }
+    // The stream holds the connection, so the lock always succeeds while it exists.
+    auto connection = connection_.lock();
+    MainloopLock lock(*connection);
+    stream_.reset();
 }
 
 QString PulseAudioDevice::uidFor(const PulseSource& source) {

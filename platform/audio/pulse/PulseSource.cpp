@@ -1,8 +1,6 @@
 #include "platform/audio/pulse/PulseSource.h"
 
-#include <cerrno>
-#include <cstdlib>
-#include <cstring>
+#include "platform/audio/UsbIdentity.h"
 
 namespace platform::audio::pulse {
 
@@ -13,17 +11,6 @@ std::string property(const pa_proplist* list, const char* key) {
     return value ? value : "";
 }
 
-// "1fc9" (as udev gives it to the server) or "0x1fc9"; false when unreadable.
-bool parseUsbId(const std::string& text, std::uint16_t& out) {
-    if (text.empty()) return false;
-    char* end = nullptr;
-    errno = 0;
-    const unsigned long value = std::strtoul(text.c_str(), &end, 16);
-    if (errno != 0 || !end || *end != '\0' || value > 0xFFFF) return false;
-    out = static_cast<std::uint16_t>(value);
-    return true;
-}
-
 }  // namespace
 
 PulseSource PulseSource::from(const pa_source_info& info) {
@@ -31,10 +18,12 @@ PulseSource PulseSource::from(const pa_source_info& info) {
     source.index = info.index;
     source.name = info.name ? info.name : "";
     const std::string bus = property(info.proplist, PA_PROP_DEVICE_BUS);
-    source.isUsb = parseUsbId(property(info.proplist, PA_PROP_DEVICE_VENDOR_ID), source.usbVendor) &&
-                   parseUsbId(property(info.proplist, PA_PROP_DEVICE_PRODUCT_ID), source.usbProduct) &&
-                   (bus.empty() || bus == "usb");
-    if (!source.isUsb) source.usbVendor = source.usbProduct = 0;
+    // "1fc9" as udev gives it to the server, or "0x1fc9": both read in base 16.
+    const UsbIds ids = usbIdsFrom(property(info.proplist, PA_PROP_DEVICE_VENDOR_ID),
+                                  property(info.proplist, PA_PROP_DEVICE_PRODUCT_ID), bus, 16);
+    source.isUsb = ids.isUsb;
+    source.usbVendor = ids.vendor;
+    source.usbProduct = ids.product;
     source.displayName = property(info.proplist, PA_PROP_DEVICE_PRODUCT_NAME);
     if (source.displayName.empty() && info.description) source.displayName = info.description;
     if (source.displayName.empty()) source.displayName = source.name;
